@@ -1,0 +1,305 @@
+// Our XML document layer over libxml2: documents, nodes, child and attribute
+// lists, node classes registered per tag and node collections.
+//
+// Ownership: every node object belongs to its document and is freed with it,
+// never before. A Ref<> to any node (or list) shares ownership of the whole
+// document: the document lives while any such reference does. Node objects
+// therefore never dangle, even after a registration rebuilt a child list or a
+// node was removed from the tree.
+//
+// Text handed across this interface is UTF-16, exactly as the tree holds it.
+// Everything runs on one thread.
+#pragma once
+
+#include "xmlerrors.h"
+#include "xmlguid.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+template <class T>
+using Ref = std::shared_ptr<T>;
+
+class TXMLDocument;
+class TXMLNode;
+class IXMLNodeList;
+
+enum class TNodeType { Element, Attribute, Text, CData, EntityRef, ProcessingInstr, Comment, Other };
+
+// What the document hands a node class's constructor.
+struct NodeInit {
+  TXMLDocument* document;
+  _xmlNode* node;
+};
+
+// A node class, as registered for a tag or bound to a document's root.
+using NodeClass = std::unique_ptr<TXMLNode> (*)(const NodeInit&);
+template <class T>
+std::unique_ptr<TXMLNode> nodeClass(const NodeInit& init) { return std::make_unique<T>(init); }
+
+class IXMLNode {
+ public:
+  static constexpr TGUID IID = guid("{874893FB-5DDB-43B8-81C4-9E8E76CB7884}");
+  virtual ~IXMLNode() = default;
+
+  // The object's interface of that identifier, or null when it has none.
+  virtual void* queryInterface(const TGUID& iid) = 0;
+
+  virtual Ref<TXMLDocument> ownerDocument() = 0;
+  virtual TNodeType nodeType() const = 0;
+  virtual std::u16string nodeName() const = 0;  // prefix:local, or local
+  virtual std::u16string localName() const = 0;
+  virtual std::u16string prefix() const = 0;
+  virtual std::u16string namespaceURI() const = 0;
+
+  virtual Ref<IXMLNodeList> childNodes() = 0;
+  virtual Ref<IXMLNodeList> attributeNodes() = 0;
+  virtual bool hasChildNodes() const = 0;
+
+  // Element: its text content (an element without children first gets one
+  // empty text node; anything but a single text or CDATA child throws
+  // EXMLDocError). Attribute: its value. Text, CDATA, comment: its content.
+  virtual std::u16string text() = 0;
+  virtual void setText(const std::u16string& value) = 0;
+
+  // The element's own attribute of that name; nullopt when missing.
+  virtual std::optional<std::u16string> attribute(std::u16string_view name) const = 0;
+  // Sets the attribute (a missing one is appended); nullopt removes it.
+  virtual void setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) = 0;
+};
+
+// A list of child nodes or of attributes of one element: a live view over the
+// tree, so it always shows the element as it is now.
+class IXMLNodeList {
+ public:
+  virtual ~IXMLNodeList() = default;
+  virtual int32_t count() const = 0;
+  // Throws EListError "List index out of bounds (%d)" outside 0..count-1.
+  virtual Ref<IXMLNode> at(int32_t index) = 0;
+  // The first node of that name (see matchesName) in the owner's namespace
+  // (children) or any namespace (attributes), or null.
+  virtual Ref<IXMLNode> find(std::u16string_view name) = 0;
+  // As find, but a missing node is created (empty) and returned while the
+  // document has doNodeAutoCreate; without it a missing node is null.
+  virtual Ref<IXMLNode> named(std::u16string_view name) = 0;
+  // Takes the node out of the list; a node that is not in it throws EXMLDocError.
+  virtual void remove(const Ref<IXMLNode>& node) = 0;
+};
+
+class IXMLNodeCollection : public virtual IXMLNode {
+ public:
+  static constexpr TGUID IID = guid("{BF067109-CD86-45CC-9398-B9A35E480464}");
+  virtual int32_t Get_Count() = 0;
+  virtual Ref<IXMLNode> Get_Node(int32_t index) = 0;
+  virtual void Clear() = 0;
+  virtual void Delete(int32_t index) = 0;
+  virtual int32_t Remove(const Ref<IXMLNode>& node) = 0;
+};
+
+// Casts a node to one of its interfaces. A null node gives null; a node that
+// lacks the interface throws EIntfCastError "Interface not supported".
+template <class I>
+Ref<I> interfaceCast(const Ref<IXMLNode>& node) {
+  if (!node) return {};
+  void* p = node->queryInterface(I::IID);
+  if (!p) throw EIntfCastError("Interface not supported");
+  return Ref<I>(node, static_cast<I*>(p));
+}
+template <class I, class From>
+Ref<I> interfaceCast(const Ref<From>& node) {
+  if (!node) return {};
+  return interfaceCast<I>(Ref<IXMLNode>(node, static_cast<IXMLNode*>(node.get())));
+}
+
+// The plain node class. Binding classes derive from it and from their own
+// interface, and build their accessors on the protected helpers below.
+class TXMLNode : public virtual IXMLNode {
+ public:
+  explicit TXMLNode(const NodeInit& init);
+  ~TXMLNode() override;
+  TXMLNode(const TXMLNode&) = delete;
+  TXMLNode& operator=(const TXMLNode&) = delete;
+
+  // Runs once, right after the document created the object and before it is
+  // handed out. Overrides register their child classes, then call the base.
+  virtual void afterConstruction() {}
+
+  void* queryInterface(const TGUID& iid) override;
+  Ref<TXMLDocument> ownerDocument() override;
+  TNodeType nodeType() const override;
+  std::u16string nodeName() const override;
+  std::u16string localName() const override;
+  std::u16string prefix() const override;
+  std::u16string namespaceURI() const override;
+  Ref<IXMLNodeList> childNodes() override;
+  Ref<IXMLNodeList> attributeNodes() override;
+  bool hasChildNodes() const override;
+  std::u16string text() override;
+  void setText(const std::u16string& value) override;
+  std::optional<std::u16string> attribute(std::u16string_view name) const override;
+  void setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) override;
+
+  // A counted reference to this object.
+  Ref<IXMLNode> ref();
+
+  _xmlNode* xmlNodePtr() const { return node_; }
+  TXMLDocument& document() const { return *document_; }
+
+  // The class a child element of this node is wrapped in.
+  NodeClass classFor(const _xmlNode* child) const;
+  // This node's namespace URI as libxml2 holds it (UTF-8, empty for none).
+  std::string namespaceUtf8() const;
+
+ protected:
+  // Registers the class of child elements of that tag. An empty namespace
+  // stands for this node's own; the same tag and namespace again replaces
+  // the class. Child objects are made anew under the registrations.
+  void registerChildNode(std::u16string_view tag, NodeClass cls, std::u16string_view ns = {});
+  // Creates a collection over this node's element and hands it out. The
+  // collection belongs to the document like every node object.
+  TXMLNode* createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
+                             std::u16string_view itemNs = {});
+
+  // The four accessor kinds.
+  std::u16string attributeValue(std::u16string_view name);
+  void setAttributeValue(std::u16string_view name, const std::u16string& value);
+  std::u16string childText(std::u16string_view name);
+  void setChildText(std::u16string_view name, const std::u16string& value);
+  template <class I>
+  Ref<I> childAs(std::u16string_view name) { return interfaceCast<I>(childElement(name)); }
+  Ref<IXMLNode> childElement(std::u16string_view name);
+
+ private:
+  friend class TXMLDocument;
+  friend class TXMLNodeCollection;
+  struct Registration {
+    std::string tag;  // UTF-8, as libxml2 holds names
+    std::string ns;   // empty: this node's own
+    NodeClass cls;
+  };
+  class ChildList;
+  class AttributeList;
+
+  _xmlNode* findChildElement(std::string_view name) const;
+
+  TXMLDocument* document_;
+  _xmlNode* node_;
+  std::vector<Registration> registrations_;
+  std::unique_ptr<ChildList> childList_;
+  std::unique_ptr<AttributeList> attributeList_;
+};
+
+// A collection of the repeated items of one element: a second node object
+// over its owner's element whose items are the owner's children of the item
+// tag wrapped by a class that has the item interface.
+class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
+ public:
+  using TXMLNode::TXMLNode;
+  void* queryInterface(const TGUID& iid) override;
+  // The owner's lists: the collection has no element of its own.
+  Ref<IXMLNodeList> childNodes() override;
+  Ref<IXMLNodeList> attributeNodes() override;
+
+  int32_t Get_Count() override;
+  Ref<IXMLNode> Get_Node(int32_t index) override;
+  void Clear() override;
+  void Delete(int32_t index) override;
+  int32_t Remove(const Ref<IXMLNode>& node) override;
+
+ protected:
+  // A new item at that position among the owner's child nodes; -1 or the
+  // number of child nodes append it. Throws EListError outside that range.
+  Ref<IXMLNode> addItem(int32_t index = -1);
+
+ private:
+  friend class TXMLNode;
+  bool isItem(_xmlNode* child);
+  _xmlNode* itemAt(int32_t index);
+  TXMLNode* owner_ = nullptr;
+  TGUID itemIID_{};
+  std::string itemTag_;
+  std::string itemNs_;  // empty: the owner's own
+};
+
+enum TXMLDocOption : unsigned {
+  doNodeAutoCreate = 1u << 0,
+  doNodeAutoIndent = 1u << 1,
+  doAttrNull = 1u << 2,
+  doAutoPrefix = 1u << 3,
+  doNamespaceDecl = 1u << 4,
+  doAutoSave = 1u << 5,
+};
+inline constexpr unsigned defaultDocOptions = doNodeAutoCreate | doAttrNull | doAutoPrefix | doNamespaceDecl;
+
+class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
+ public:
+  // An empty document whose declaration holds only that version.
+  static Ref<TXMLDocument> create(const std::u16string& version = u"1.0");
+  // Reads and parses a file: no DTD is loaded, no entity substituted, nothing
+  // reached through the network or another file; white-space-only text
+  // between elements is dropped. Throws EDOMParseError (reason and line).
+  static Ref<TXMLDocument> loadFromFile(const std::u16string& fileName);
+  static Ref<TXMLDocument> loadFromMemory(std::string_view bytes, const std::string& name = "memory");
+
+  ~TXMLDocument();
+  TXMLDocument(const TXMLDocument&) = delete;
+  TXMLDocument& operator=(const TXMLDocument&) = delete;
+
+  unsigned options() const { return options_; }
+
+  // Binds the root element: creates it (no prefix, the namespace declared as
+  // default) when the document has none, and returns it wrapped in cls when
+  // it matches tag and namespace, else in the plain node class.
+  Ref<IXMLNode> bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns);
+  Ref<IXMLNode> documentElement();
+
+  std::u16string version() const;
+  std::u16string encoding() const;
+  void setEncoding(const std::u16string& encoding);
+
+  // The document as its declaration's encoding writes it (UTF-8 without one).
+  std::string saveToBytes() const;
+  // Writes through a temporary file beside the target renamed into place:
+  // a failed save throws EXMLDocError and leaves any earlier file as it was.
+  void saveToFile(const std::u16string& fileName) const;
+
+  // The object over a node, made under its host's registrations when the
+  // node has none yet.
+  TXMLNode* wrap(_xmlNode* node, TXMLNode* host);
+  _xmlDoc* xmlDocPtr() const { return doc_; }
+
+ private:
+  friend class TXMLNode;
+  friend class TXMLNodeCollection;
+  explicit TXMLDocument(_xmlDoc* doc);
+  static Ref<TXMLDocument> adoptParsed(_xmlDoc* doc);
+  TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
+  void keepDetached(_xmlNode* node);
+
+  _xmlDoc* doc_;
+  unsigned options_ = defaultDocOptions;
+  struct RootBinding {
+    std::string tag;
+    std::string ns;
+    NodeClass cls;
+  };
+  std::optional<RootBinding> rootBinding_;
+  std::vector<std::unique_ptr<TXMLNode>> nodes_;
+  std::vector<_xmlNode*> detached_;
+};
+
+// Names and namespaces as the layer matches them: a node's qualified name or
+// its local name equals the wanted name letter case included; namespace URIs
+// are equal ignoring the case of A-Z, and an empty wanted URI matches any.
+bool matchesName(const _xmlNode* node, std::string_view wanted);
+bool sameNamespace(std::string_view a, std::string_view b);
+
+std::string toUtf8(std::u16string_view text);
+std::u16string toUtf16(std::string_view utf8);
