@@ -1,0 +1,89 @@
+#include "platform/ui/ValueListEditor.h"
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kKeyColumn = 0;
+constexpr int kValueColumn = 1;
+
+// Gives the key column no editor at all, so neither a trigger, a persistent
+// editor nor an item that a layout marked editable can rename a row.
+class NoEditorDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TValueListEditor::TValueListEditor(QWidget* parent) : QTableWidget(0, 2, parent) {
+  setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+  verticalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setSectionsMovable(false);
+  setItemDelegateForColumn(kKeyColumn, new NoEditorDelegate(this));
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setDragDropMode(QAbstractItemView::NoDragDrop);
+  setSortingEnabled(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+bool TValueListEditor::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (index.isValid() && index.column() != kValueColumn) return false;
+  return QTableWidget::edit(index, trigger, event);
+}
+
+int TValueListEditor::findRow(const QString& key) const {
+  const int rows = rowCount();
+  for (int row = 0; row < rows; ++row) {
+    if (QString::compare(keyAt(row), key, Qt::CaseInsensitive) == 0) return row;
+  }
+  return -1;
+}
+
+QString TValueListEditor::value(const QString& key) const { return valueAt(findRow(key)); }
+
+void TValueListEditor::setValue(const QString& key, const QString& value) {
+  const int row = findRow(key);
+  if (row < 0) {
+    addRow(key, value);
+  } else {
+    setValueAt(row, value);
+  }
+}
+
+QString TValueListEditor::keyAt(int row) const {
+  const QTableWidgetItem* cell = (row >= 0 && row < rowCount()) ? item(row, kKeyColumn) : nullptr;
+  return cell ? cell->text() : QString();
+}
+
+QString TValueListEditor::valueAt(int row) const {
+  const QTableWidgetItem* cell = (row >= 0 && row < rowCount()) ? item(row, kValueColumn) : nullptr;
+  return cell ? cell->text() : QString();
+}
+
+void TValueListEditor::setValueAt(int row, const QString& value) {
+  if (row < 0 || row >= rowCount()) return;
+  if (QTableWidgetItem* cell = item(row, kValueColumn)) {
+    cell->setText(value);
+  } else {
+    setItem(row, kValueColumn, new QTableWidgetItem(value));
+  }
+}
+
+void TValueListEditor::addRow(const QString& key, const QString& value) {
+  const int row = rowCount();
+  setRowCount(row + 1);
+  auto* keyCell = new QTableWidgetItem(key);
+  keyCell->setFlags(keyCell->flags() & ~Qt::ItemIsEditable);
+  setItem(row, kKeyColumn, keyCell);
+  setItem(row, kValueColumn, new QTableWidgetItem(value));
+}
+
+void TValueListEditor::setKeyColumnWidth(int pixels) { setColumnWidth(kKeyColumn, pixels); }
+
+int TValueListEditor::keyColumnWidth() const { return columnWidth(kKeyColumn); }
