@@ -472,7 +472,9 @@ TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u
 xmlNode* TXMLNode::findChildElement(std::string_view name) const {
   std::string_view own = hrefOf(node_);
   for (xmlNode* c = node_->children; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && namespaceMatches(own, hrefOf(c)) && matchesName(c, name)) return c;
+    // The name first: it rejects most siblings at once, where the namespace
+    // compares a whole URI letter by letter.
+    if (c->type == XML_ELEMENT_NODE && matchesName(c, name) && namespaceMatches(own, hrefOf(c))) return c;
   return nullptr;
 }
 
@@ -711,7 +713,50 @@ void TXMLDocument::setEncoding(const std::u16string& encoding) {
   doc_->encoding = encoding.empty() ? nullptr : xmlStrdup(xml(toUtf8(encoding)));
 }
 
+namespace {
+// XML 1.0 holds no control character but tab, line feed and carriage return,
+// and neither U+FFFE nor U+FFFF, not even as a reference. libxml2 writes such
+// text raw or drops it silently, so the file would be unreadable or lose data.
+bool xmlCanHold(const xmlChar* text) {
+  if (!text) return true;
+  for (int at = 0, size = xmlStrlen(text); at < size;) {
+    int len = size - at;
+    int c = xmlGetUTF8Char(text + at, &len);
+    if (c < 0) return false;
+    if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF) return false;
+    at += len;
+  }
+  return true;
+}
+// The first text, attribute value, comment or instruction below n that XML
+// cannot hold, or null.
+const xmlNode* firstUnwritable(const xmlNode* n) {
+  for (; n; n = n->next) {
+    switch (n->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+      case XML_COMMENT_NODE:
+      case XML_PI_NODE:
+        if (!xmlCanHold(n->content)) return n;
+        break;
+      case XML_ELEMENT_NODE:
+        for (const xmlAttr* a = n->properties; a; a = a->next)
+          if (const xmlNode* bad = firstUnwritable(a->children)) return bad;
+        if (const xmlNode* bad = firstUnwritable(n->children)) return bad;
+        break;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
 std::string TXMLDocument::saveToBytes() const {
+  if (const xmlNode* bad = firstUnwritable(doc_->children)) {
+    const xmlNode* owner = bad->parent ? bad->parent : bad;
+    throw EXMLDocError(std::string("The text of \"") + chars(owner->name) +
+                       "\" holds a character that an XML file cannot hold");
+  }
   XmlBufferPtr buffer{xmlBufferCreate()};
   if (!buffer) throw EXMLDocError("Out of memory");
   const char* encoding = doc_->encoding ? chars(doc_->encoding) : nullptr;

@@ -265,6 +265,9 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   void setEncoding(const std::u16string& encoding);
 
   // The document as its declaration's encoding writes it (UTF-8 without one).
+  // A text or attribute value holding a character that XML 1.0 cannot hold
+  // (a control character but tab and line breaks, U+FFFE, U+FFFF) throws
+  // EXMLDocError rather than be written unreadable or dropped.
   std::string saveToBytes() const;
   // Writes through a temporary file beside the target renamed into place:
   // a failed save throws EXMLDocError and leaves any earlier file as it was.

@@ -1,0 +1,811 @@
+// The response retConsCad: loading, reading infCons, its records and their
+// addresses, and the record list's own operations.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "documents/nfe_namespace.h"
+#include "documents/retConsCad_v200.h"
+#include "xml/test_files.h"
+
+namespace {
+
+using namespace retConsCad_v200;
+using testfiles::readFile;
+using testfiles::TempDir;
+using testfiles::u16;
+using testfiles::writeFile;
+
+#define NS "http://www.portalfiscal.inf.br/nfe"
+#define RET "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons>"
+#define END "</infCons></retConsCad>"
+
+Ref<IXMLTRetConsCad> loadResponse(const std::string& xml) {
+  TempDir dir;
+  writeFile(dir / "retConsCad.xml", xml);
+  return LoadRetConsCad(u16(dir / "retConsCad.xml"));
+}
+
+const IXMLNode* id(const Ref<IXMLNode>& n) { return n.get(); }
+template <class I>
+const IXMLNode* id(const Ref<I>& n) {
+  return static_cast<const IXMLNode*>(n.get());
+}
+
+// The names of a node's child nodes, in document order.
+std::string names(const Ref<IXMLNode>& node) {
+  std::string out;
+  Ref<IXMLNodeList> children = node->childNodes();
+  for (int32_t i = 0; i < children->count(); ++i) {
+    if (i) out += ' ';
+    out += toUtf8(children->at(i)->nodeName());
+  }
+  return out;
+}
+template <class I>
+std::string names(const Ref<I>& node) {
+  return names(Ref<IXMLNode>(node, static_cast<IXMLNode*>(node.get())));
+}
+
+std::string body(const Ref<IXMLTRetConsCad>& root) {
+  std::string s = root->ownerDocument()->saveToBytes();
+  if (s.rfind("<?xml", 0) == 0) s.erase(0, s.find('\n') + 1);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// ---------------------------------------------------------------- one response, spelled four ways
+
+// p: the prefix of every element ("" or "nfe:"); decl: the root's namespace declaration.
+std::string sample(const std::string& p, const std::string& decl) {
+  auto e = [&](const std::string& name, const std::string& text) {
+    return "<" + p + name + ">" + text + "</" + p + name + ">";
+  };
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + p + "retConsCad " + decl + " versao=\"2.00\">\n <" + p +
+         "infCons>\n  " + e("verAplic", "SVRS202401251033") + e("cStat", "111") +
+         e("xMotivo", "Consulta cadastro com uma ocorrência") + e("UF", "RS") + e("IE", "0960012345") +
+         e("CNPJ", "04718305000166") + e("dhCons", "2024-01-25T10:33:12-03:00") + e("cUF", "43") + "\n  <" + p +
+         "infCad>" + e("IE", "0960012345") + e("CNPJ", "04718305000166") + e("UF", "RS") + e("cSit", "1") +
+         e("xNome", "COOPERATIVA AGRÍCOLA VALE DO TAQUARI") + "<" + p + "ender>" +
+         e("xLgr", "AVENIDA BENTO GONÇALVES") + e("CEP", "09550000") + "</" + p + "ender></" + p + "infCad>\n </" + p +
+         "infCons>\n</" + p + "retConsCad>\n";
+}
+
+struct Spelling {
+  const char* name;
+  std::string xml;
+  friend void PrintTo(const Spelling& c, std::ostream* os) { *os << c.name; }
+};
+
+class SpellingTest : public testing::TestWithParam<Spelling> {};
+
+TEST_P(SpellingTest, ReadsAlike) {
+  Ref<IXMLTRetConsCad> root = loadResponse(GetParam().xml);
+  EXPECT_EQ(root->Get_versao(), u"2.00");
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  EXPECT_EQ(infCons->Get_verAplic(), u"SVRS202401251033");
+  EXPECT_EQ(infCons->Get_cStat(), u"111");
+  EXPECT_EQ(infCons->Get_xMotivo(), u"Consulta cadastro com uma ocorrência");
+  EXPECT_EQ(infCons->Get_UF(), u"RS");
+  EXPECT_EQ(infCons->Get_IE(), u"0960012345");
+  EXPECT_EQ(infCons->Get_CNPJ(), u"04718305000166");
+  EXPECT_EQ(infCons->Get_CPF(), u"");
+  EXPECT_EQ(infCons->Get_dhCons(), u"2024-01-25T10:33:12-03:00");
+  EXPECT_EQ(infCons->Get_cUF(), u"43");
+  ASSERT_EQ(infCons->Get_infCad()->Get_Count(), 1);
+  Ref<IXMLInfCad> record = infCons->Get_infCad()->Get_Item(0);
+  EXPECT_EQ(record->Get_IE(), u"0960012345");
+  EXPECT_EQ(record->Get_cSit(), u"1");
+  EXPECT_EQ(record->Get_xNome(), u"COOPERATIVA AGRÍCOLA VALE DO TAQUARI");
+  EXPECT_EQ(record->Get_xFant(), u"");
+  EXPECT_EQ(record->Get_ender()->Get_xLgr(), u"AVENIDA BENTO GONÇALVES");
+  EXPECT_EQ(record->Get_ender()->Get_CEP(), u"09550000");
+  EXPECT_EQ(record->Get_ender()->Get_nro(), u"");
+  EXPECT_EQ(root->childNodes()->count(), 1);      // the file's infCons was found, not a new one made
+  EXPECT_EQ(infCons->childNodes()->count(), 10);  // CPF added, once
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SpellingTest,
+                         testing::Values(Spelling{"DefaultNamespace", sample("", "xmlns=\"" NS "\"")},
+                                         Spelling{"PrefixOnEveryElement", sample("nfe:", "xmlns:nfe=\"" NS "\"")},
+                                         Spelling{"NamespaceInOtherCase",
+                                                  sample("", "xmlns=\"HTTP://www.PORTALFISCAL.inf.br/NFE\"")},
+                                         Spelling{"PrefixAndDefaultBothDeclared",
+                                                  sample("ns2:", "xmlns=\"urn:outro\" xmlns:ns2=\"" NS "\"")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Refused {
+  const char* name;
+  const char* xml;
+  friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedRootTest : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedRootTest, FailsAtTheInterfaceRequest) {
+  try {
+    loadResponse(GetParam().xml);
+    FAIL() << "loaded";
+  } catch (const EIntfCastError& e) {
+    EXPECT_STREQ(e.what(), "Interface not supported");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RefusedRootTest,
+    testing::Values(
+        Refused{"NoNamespace", "<retConsCad versao=\"2.00\"><infCons><cStat>111</cStat></infCons></retConsCad>"},
+        Refused{"OtherNamespace", "<retConsCad xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"2.00\"/>"},
+        Refused{"PrefixOfOtherNamespace", "<p:retConsCad xmlns:p=\"urn:p\" xmlns=\"" NS "\"/>"},
+        Refused{"CapitalR", "<RetConsCad xmlns=\"" NS "\" versao=\"2.00\"/>"},
+        Refused{"AllLowerCase", "<retconscad xmlns=\"" NS "\" versao=\"2.00\"/>"},
+        Refused{"RequestFile", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ConsCad xmlns=\"" NS
+                               "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>BA</UF><IE>51739264</IE>"
+                               "</infCons></ConsCad>\n"},
+        Refused{"SoapEnvelope",
+                "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"/></soap:Body></soap:Envelope>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadRetConsCad, UnreadableFilesFailWithTheParseError) {
+  TempDir dir;
+  EXPECT_THROW(LoadRetConsCad(u16(dir / "ausente.xml")), EDOMParseError);
+  for (const char* bytes : {"", RET "<cStat>11"}) {
+    writeFile(dir / "ruim.xml", bytes);
+    EXPECT_THROW(LoadRetConsCad(u16(dir / "ruim.xml")), EDOMParseError) << bytes;
+  }
+}
+
+TEST(LoadRetConsCad, PrefixedRootWithUnqualifiedChildrenFindsNoChild) {
+  Ref<IXMLTRetConsCad> root = loadResponse("<nfe:retConsCad xmlns:nfe=\"" NS
+                                           "\" versao=\"2.00\"><infCons><cStat>111</cStat></infCons></nfe:retConsCad>");
+  EXPECT_EQ(root->Get_versao(), u"2.00");
+  EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"");
+  EXPECT_EQ(root->Get_infCons()->Get_infCad()->Get_Count(), 0);
+  EXPECT_EQ(body(root), "<nfe:retConsCad xmlns:nfe=\"" NS
+                        "\" versao=\"2.00\"><infCons><cStat>111</cStat></infCons>"
+                        "<nfe:infCons><nfe:cStat></nfe:cStat></nfe:infCons></nfe:retConsCad>");
+}
+
+// ---------------------------------------------------------------- infCons
+
+TEST(RetConsCad, MissingVersaoReadsEmptyAndIsAddedOnce) {
+  Ref<IXMLTRetConsCad> root = loadResponse("<retConsCad xmlns=\"" NS "\"><infCons/></retConsCad>");
+  EXPECT_EQ(root->Get_versao(), u"");
+  EXPECT_EQ(root->Get_versao(), u"");
+  EXPECT_EQ(root->attributeNodes()->count(), 1);
+}
+
+TEST(RetConsCad, MissingInfConsIsCreatedOnceAndReadsEmpty) {
+  Ref<IXMLTRetConsCad> root = loadResponse("<retConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  EXPECT_EQ(id(infCons), id(root->Get_infCons()));
+  for (auto get : {&IXMLInfCons::Get_verAplic, &IXMLInfCons::Get_cStat, &IXMLInfCons::Get_xMotivo, &IXMLInfCons::Get_UF,
+                   &IXMLInfCons::Get_IE, &IXMLInfCons::Get_CNPJ, &IXMLInfCons::Get_CPF, &IXMLInfCons::Get_dhCons,
+                   &IXMLInfCons::Get_cUF})
+    EXPECT_EQ((infCons.get()->*get)(), u"");
+  EXPECT_EQ(infCons->Get_infCad()->Get_Count(), 0);
+  EXPECT_EQ(names(root), "infCons");
+  EXPECT_EQ(names(infCons), "verAplic cStat xMotivo UF IE CNPJ CPF dhCons cUF");
+}
+
+TEST(RetConsCad, FirstOfTwoCStatAndValuesAsStored) {
+  Ref<IXMLTRetConsCad> root =
+      loadResponse(RET
+                   "<cStat>259</cStat><cStat>111</cStat><dhCons>2024-02-30T25:61:00</dhCons>"
+                   "<cUF>035</cUF><xMotivo> Rejeição: CNPJ da consulta inválido </xMotivo>" END);
+  EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"259");
+  EXPECT_EQ(root->Get_infCons()->Get_dhCons(), u"2024-02-30T25:61:00");
+  EXPECT_EQ(root->Get_infCons()->Get_cUF(), u"035");
+  EXPECT_EQ(root->Get_infCons()->Get_xMotivo(), u" Rejeição: CNPJ da consulta inválido ");
+}
+
+TEST(RetConsCad, WriteChangesTheTreeNotTheFile) {
+  TempDir dir;
+  const std::string xml = RET "<cStat>259</cStat>" END;
+  writeFile(dir / "r.xml", xml);
+  Ref<IXMLTRetConsCad> root = LoadRetConsCad(u16(dir / "r.xml"));
+  root->Get_infCons()->Set_cStat(u"111");
+  root->Set_versao(u"3.00");
+  EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"111");
+  EXPECT_EQ(body(root),
+            "<retConsCad xmlns=\"" NS "\" versao=\"3.00\"><infCons><cStat>111</cStat></infCons></retConsCad>");
+  EXPECT_EQ(readFile(dir / "r.xml"), xml);
+}
+
+TEST(RetConsCad, InfConsReadsNeverReachIntoRecords) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><IE>1</IE><UF>SP</UF><cStat>9</cStat></infCad>" END);
+  EXPECT_EQ(root->Get_infCons()->Get_IE(), u"");
+  EXPECT_EQ(root->Get_infCons()->Get_UF(), u"");
+  EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"");
+  EXPECT_EQ(names(root->Get_infCons()), "infCad IE UF cStat");
+}
+
+// ---------------------------------------------------------------- records
+
+struct Records {
+  const char* name;
+  const char* xml;
+  std::vector<const char16_t*> xNome;  // of each record, in order
+  const char* children;                // of infCons, unchanged by reading the records
+  friend void PrintTo(const Records& c, std::ostream* os) { *os << c.name; }
+};
+
+class RecordsTest : public testing::TestWithParam<Records> {};
+
+TEST_P(RecordsTest, ListedInDocumentOrder) {
+  const Records& c = GetParam();
+  Ref<IXMLTRetConsCad> root = loadResponse(c.xml);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  ASSERT_EQ(list->Get_Count(), static_cast<int32_t>(c.xNome.size()));
+  std::string before = body(root);
+  for (size_t i = 0; i < c.xNome.size(); ++i) {
+    EXPECT_EQ(list->Get_Item(static_cast<int32_t>(i))->Get_xNome(), c.xNome[i]) << i;
+    EXPECT_EQ(id(list->Get_Node(static_cast<int32_t>(i))), id(list->Get_Item(static_cast<int32_t>(i))));
+  }
+  EXPECT_EQ(body(root), before);
+  try {
+    list->Get_Item(list->Get_Count());
+    ADD_FAILURE() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(c.xNome.size()) + ")");
+  }
+  EXPECT_EQ(names(root->Get_infCons()), c.children);
+  EXPECT_EQ(body(root), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RecordsTest,
+    testing::Values(
+        Records{"None", RET "<verAplic>1</verAplic><cStat>112</cStat>" END, {}, "verAplic cStat"},
+        Records{"One", RET "<cStat>111</cStat><infCad><xNome>A</xNome></infCad>" END, {u"A"}, "cStat infCad"},
+        Records{"Three",
+                RET "<cStat>112</cStat><infCad><xNome>A</xNome></infCad><infCad><xNome>B</xNome></infCad>"
+                    "<infCad><xNome>C</xNome></infCad>" END,
+                {u"A", u"B", u"C"},
+                "cStat infCad infCad infCad"},
+        Records{"InterleavedWithOtherElements",
+                RET "<infCad><xNome>A</xNome></infCad><verAplic>1</verAplic><infCad><xNome>B</xNome></infCad>"
+                    "<!-- c --><cStat>112</cStat>x<infCad><xNome>C</xNome></infCad><cUF>35</cUF>" END,
+                {u"A", u"B", u"C"},
+                "infCad verAplic infCad #comment cStat #text infCad cUF"},
+        Records{"PrefixedRecordOfTheOwnersNamespace",
+                "<retConsCad xmlns=\"" NS "\" xmlns:n=\"" NS "\"><infCons><n:infCad><xNome>A</xNome></n:infCad>"
+                "<infCad><n:xNome>B</n:xNome></infCad></infCons></retConsCad>",
+                {u"A", u"B"},
+                "n:infCad infCad"},
+        Records{"ForeignAndMisspelledAreNoRecords",
+                RET "<infCad xmlns=\"urn:outro\"><xNome>X</xNome></infCad><InfCad><xNome>Y</xNome></InfCad>"
+                    "<infcad/><infCad><xNome>A</xNome></infCad><ns:infCad xmlns:ns=\"urn:outro\"/>" END,
+                {u"A"},
+                "infCad InfCad infcad infCad ns:infCad"},
+        Records{"NamespaceOfRecordInOtherCase",
+                RET "<infCad xmlns=\"HTTP://WWW.PORTALFISCAL.INF.BR/NFE\"><xNome>A</xNome></infCad>" END,
+                {u"A"},
+                "infCad"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InfCadList, OneListOneNodePerRecord) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad/><infCad/>" END);
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  EXPECT_EQ(id(infCons->Get_infCad()), id(infCons->Get_infCad()));
+  EXPECT_EQ(id(infCons->Get_infCad()->Get_Item(0)), id(infCons->Get_infCad()->Get_Item(0)));
+  EXPECT_NE(id(infCons->Get_infCad()->Get_Item(0)), id(infCons->Get_infCad()->Get_Item(1)));
+  EXPECT_EQ(id(infCons->Get_infCad()->Get_Item(1)), id(infCons->childNodes()->at(1)));
+}
+
+TEST(InfCadList, AnswersWithItsOwnersElement) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>111</cStat><infCad/>" END);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  EXPECT_EQ(list->nodeName(), u"infCons");
+  EXPECT_EQ(list->childNodes()->count(), 2);
+  EXPECT_EQ(list->childNodes()->find(u"cStat")->text(), u"111");
+}
+
+TEST(InfCadList, PositionsOutsideTheItemsNameTheIndex) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>112</cStat><infCad/><infCad/>" END);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  std::string before = body(root);
+  for (int32_t index : {-1, 2, 3, -2147483647 - 1, 2147483647}) {
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { list->Get_Item(index); }, [&] { list->Get_Node(index); }, [&] { list->Delete(index); }}) {
+      try {
+        call();
+        ADD_FAILURE() << "no error at " << index;
+      } catch (const EListError& e) {
+        EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(index) + ")");
+      }
+    }
+  }
+  EXPECT_EQ(body(root), before);
+}
+
+// Sixteen reads of a record, in the interface's order.
+using RecordGet = std::u16string (IXMLInfCad::*)();
+const std::vector<std::pair<const char*, RecordGet>> kRecordReads = {{"IE", &IXMLInfCad::Get_IE},
+                                                                     {"CNPJ", &IXMLInfCad::Get_CNPJ},
+                                                                     {"CPF", &IXMLInfCad::Get_CPF},
+                                                                     {"UF", &IXMLInfCad::Get_UF},
+                                                                     {"cSit", &IXMLInfCad::Get_cSit},
+                                                                     {"indCredNFe", &IXMLInfCad::Get_indCredNFe},
+                                                                     {"indCredCTe", &IXMLInfCad::Get_indCredCTe},
+                                                                     {"xNome", &IXMLInfCad::Get_xNome},
+                                                                     {"xFant", &IXMLInfCad::Get_xFant},
+                                                                     {"xRegApur", &IXMLInfCad::Get_xRegApur},
+                                                                     {"CNAE", &IXMLInfCad::Get_CNAE},
+                                                                     {"dIniAtiv", &IXMLInfCad::Get_dIniAtiv},
+                                                                     {"dUltSit", &IXMLInfCad::Get_dUltSit},
+                                                                     {"dBaixa", &IXMLInfCad::Get_dBaixa},
+                                                                     {"IEUnica", &IXMLInfCad::Get_IEUnica},
+                                                                     {"IEAtual", &IXMLInfCad::Get_IEAtual}};
+
+TEST(InfCad, EachReadFindsItsOwnElementWhereverItStands) {
+  // Each element holds its own name, in reverse schema order.
+  std::string record;
+  for (auto it = kRecordReads.rbegin(); it != kRecordReads.rend(); ++it)
+    record += std::string("<") + it->first + ">0" + it->first + "</" + it->first + ">";
+  Ref<IXMLInfCad> item =
+      loadResponse(RET "<infCad>" + record + "</infCad>" END)->Get_infCons()->Get_infCad()->Get_Item(0);
+  for (const auto& [name, get] : kRecordReads) EXPECT_EQ(toUtf8((item.get()->*get)()), std::string("0") + name);
+  EXPECT_EQ(item->childNodes()->count(), 16);
+}
+
+TEST(InfCad, MissingElementsAreAppendedInReadOrder) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><CNPJ>04718305000166</CNPJ></infCad>" END);
+  Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
+  EXPECT_EQ(item->Get_CPF(), u"");
+  EXPECT_EQ(item->Get_CPF(), u"");
+  EXPECT_EQ(item->Get_xNome(), u"");
+  EXPECT_EQ(item->Get_IE(), u"");
+  EXPECT_EQ(item->Get_CNPJ(), u"04718305000166");
+  EXPECT_EQ(names(item), "CNPJ CPF xNome IE");
+  EXPECT_EQ(names(root->Get_infCons()), "infCad");
+}
+
+TEST(InfCad, ReadsNeverReturnInfConsOwnElements) {
+  Ref<IXMLTRetConsCad> root =
+      loadResponse(RET
+                   "<UF>SP</UF><IE>111</IE><CNPJ>222</CNPJ><CPF>333</CPF>"
+                   "<infCad><IE>0444</IE><UF>RJ</UF></infCad><infCad><CNPJ>555</CNPJ></infCad>" END);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  EXPECT_EQ(list->Get_Item(0)->Get_IE(), u"0444");
+  EXPECT_EQ(list->Get_Item(0)->Get_UF(), u"RJ");
+  EXPECT_EQ(list->Get_Item(0)->Get_CNPJ(), u"");
+  EXPECT_EQ(list->Get_Item(0)->Get_CPF(), u"");
+  EXPECT_EQ(list->Get_Item(1)->Get_CNPJ(), u"555");
+  EXPECT_EQ(list->Get_Item(1)->Get_IE(), u"");
+  EXPECT_EQ(list->Get_Item(1)->Get_UF(), u"");
+  EXPECT_EQ(root->Get_infCons()->Get_IE(), u"111");
+  EXPECT_EQ(root->Get_infCons()->Get_CNPJ(), u"222");
+  EXPECT_EQ(names(root->Get_infCons()), "UF IE CNPJ CPF infCad infCad");
+}
+
+TEST(InfCad, WritesReachTheirOwnElementOnly) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><IE>1</IE><IEAtual>2</IEAtual></infCad>" END);
+  Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
+  item->Set_xNome(u"MERCADO BOA VISTA");
+  item->Set_xNome(u"MERCADO BOA VISTA LTDA");
+  item->Set_IEUnica(u"3");
+  EXPECT_EQ(item->Get_xNome(), u"MERCADO BOA VISTA LTDA");
+  EXPECT_EQ(body(root), "<retConsCad xmlns=\"" NS
+                        "\" versao=\"2.00\"><infCons><infCad><IE>1</IE><IEAtual>2</IEAtual>"
+                        "<xNome>MERCADO BOA VISTA LTDA</xNome><IEUnica>3</IEUnica></infCad></infCons></retConsCad>");
+}
+
+TEST(InfCad, MissingEnderIsCreatedExactlyOnce) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><xNome>A</xNome></infCad>" END);
+  Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
+  Ref<IXMLTEndereco> ender = item->Get_ender();
+  EXPECT_EQ(id(ender), id(item->Get_ender()));
+  EXPECT_EQ(id(ender), id(root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender()));
+  EXPECT_EQ(ender->Get_xLgr(), u"");
+  EXPECT_EQ(ender->Get_CEP(), u"");
+  EXPECT_EQ(names(item), "xNome ender");
+  EXPECT_EQ(names(ender), "xLgr CEP");
+}
+
+TEST(InfCad, EachRecordHasItsOwnAddress) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET
+                                           "<infCad><ender><xMun>RECIFE</xMun></ender></infCad>"
+                                           "<infCad><ender><xMun>OLINDA</xMun></ender></infCad>" END);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  EXPECT_EQ(list->Get_Item(0)->Get_ender()->Get_xMun(), u"RECIFE");
+  EXPECT_EQ(list->Get_Item(1)->Get_ender()->Get_xMun(), u"OLINDA");
+  EXPECT_NE(id(list->Get_Item(0)->Get_ender()), id(list->Get_Item(1)->Get_ender()));
+}
+
+TEST(InfCad, EnderOfAnotherNamespaceIsPassedOver) {
+  Ref<IXMLTRetConsCad> root =
+      loadResponse(RET "<infCad><ender xmlns=\"urn:outro\"><xMun>X</xMun></ender></infCad>" END);
+  Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
+  EXPECT_EQ(item->Get_ender()->Get_xMun(), u"");
+  EXPECT_EQ(names(item), "ender ender");
+}
+
+// ---------------------------------------------------------------- address
+
+using EnderGet = std::u16string (IXMLTEndereco::*)();
+const std::vector<std::pair<const char*, EnderGet>> kEnderReads = {
+    {"xLgr", &IXMLTEndereco::Get_xLgr},       {"nro", &IXMLTEndereco::Get_nro},   {"xCpl", &IXMLTEndereco::Get_xCpl},
+    {"xBairro", &IXMLTEndereco::Get_xBairro}, {"cMun", &IXMLTEndereco::Get_cMun}, {"xMun", &IXMLTEndereco::Get_xMun},
+    {"CEP", &IXMLTEndereco::Get_CEP}};
+
+TEST(TEndereco, ReadsInAnyOrderKeepingZerosAndEmptyTexts) {
+  Ref<IXMLTRetConsCad> root =
+      loadResponse(RET
+                   "<infCad><ender><CEP>01310100</CEP><cMun>0000001</cMun><xCpl/><nro>000</nro><xMun>SÃO PAULO</xMun>"
+                   "<xLgr>AV. PAULISTA</xLgr></ender></infCad>" END);
+  Ref<IXMLTEndereco> ender = root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender();
+  const std::vector<std::u16string> expected = {u"AV. PAULISTA", u"000",       u"",        u"",
+                                                u"0000001",      u"SÃO PAULO", u"01310100"};
+  for (size_t i = 0; i < kEnderReads.size(); ++i)
+    EXPECT_EQ((ender.get()->*kEnderReads[i].second)(), expected[i]) << kEnderReads[i].first;
+  EXPECT_EQ(names(ender), "CEP cMun xCpl nro xMun xLgr xBairro");
+}
+
+TEST(TEndereco, WritesReplaceTheTextOrAppend) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><ender><nro>1</nro></ender></infCad>" END);
+  Ref<IXMLTEndereco> ender = root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender();
+  ender->Set_nro(u"S/N");
+  ender->Set_CEP(u"01001000");
+  ender->Set_xCpl(u"");
+  EXPECT_EQ(names(ender), "nro CEP xCpl");
+  EXPECT_EQ(ender->Get_nro(), u"S/N");
+  EXPECT_EQ(ender->Get_CEP(), u"01001000");
+}
+
+struct RecordMarkup {
+  const char* name;
+  const char* xml;
+  std::function<void(const Ref<IXMLInfCad>&)> access;
+  friend void PrintTo(const RecordMarkup& c, std::ostream* os) { *os << c.name; }
+};
+
+class RecordMarkupTest : public testing::TestWithParam<RecordMarkup> {};
+
+TEST_P(RecordMarkupTest, FailsWithTheNodeLayersError) {
+  Ref<IXMLTRetConsCad> root = loadResponse(GetParam().xml);
+  Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
+  std::string before = body(root);
+  try {
+    GetParam().access(item);
+    FAIL() << "no error";
+  } catch (const EXMLDocError& e) {
+    EXPECT_STREQ(e.what(), "Element does not contain a single text node");
+  }
+  EXPECT_EQ(body(root), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RecordMarkupTest,
+    testing::Values(RecordMarkup{"ElementInXLgr", RET "<infCad><ender><xLgr>RUA <b>A</b></xLgr></ender></infCad>" END,
+                                 [](const Ref<IXMLInfCad>& r) { r->Get_ender()->Get_xLgr(); }},
+                    RecordMarkup{"WriteToXLgrWithElement", RET "<infCad><ender><xLgr><b/></xLgr></ender></infCad>" END,
+                                 [](const Ref<IXMLInfCad>& r) { r->Get_ender()->Set_xLgr(u"x"); }},
+                    RecordMarkup{"EnderReadAsText", RET "<infCad><ender><xLgr>A</xLgr></ender></infCad>" END,
+                                 [](const Ref<IXMLInfCad>& r) { r->childNodes()->find(u"ender")->text(); }},
+                    RecordMarkup{"NestedXNome", RET "<infCad><xNome><xNome>A</xNome></xNome></infCad>" END,
+                                 [](const Ref<IXMLInfCad>& r) { r->Get_xNome(); }},
+                    RecordMarkup{"CommentInCNAE", RET "<infCad><CNAE>01<!-- x -->11</CNAE></infCad>" END,
+                                 [](const Ref<IXMLInfCad>& r) { r->Set_CNAE(u"0111"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- adding records
+
+// verAplic cStat xMotivo UF IE dhCons cUF infCad(A) infCad(B): nine children.
+#define LAID_OUT                                                                                            \
+  RET "<verAplic>1</verAplic><cStat>112</cStat><xMotivo>M</xMotivo><UF>SP</UF><IE>1</IE><dhCons>D</dhCons>" \
+      "<cUF>35</cUF><infCad><xNome>A</xNome></infCad><infCad><xNome>B</xNome></infCad>" END
+
+struct Insertion {
+  const char* name;
+  int32_t index;  // INT32_MIN: Add
+  const char* children;
+  int32_t item;  // where the new record stands among the records
+  friend void PrintTo(const Insertion& c, std::ostream* os) { *os << c.name; }
+};
+constexpr int32_t kAdd = -2147483647 - 1;
+
+class InsertionTest : public testing::TestWithParam<Insertion> {};
+
+TEST_P(InsertionTest, PlacesTheNewRecord) {
+  const Insertion& c = GetParam();
+  Ref<IXMLTRetConsCad> root = loadResponse(LAID_OUT);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  Ref<IXMLInfCad> added = c.index == kAdd ? list->Add() : list->Insert(c.index);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(names(root->Get_infCons()), c.children);
+  EXPECT_EQ(list->Get_Count(), 3);
+  EXPECT_EQ(id(list->Get_Item(c.item)), id(added));
+  EXPECT_EQ(added->nodeName(), u"infCad");
+  EXPECT_EQ(added->namespaceURI(), NFeNamespaceURI);
+  // It is a record like the others: its own reads and its address work.
+  added->Set_xNome(u"NOVO");
+  EXPECT_EQ(added->Get_ender()->Get_xMun(), u"");
+  EXPECT_NE(body(root).find("<infCad><xNome>NOVO</xNome><ender><xMun></xMun></ender></infCad>"), std::string::npos)
+      << body(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, InsertionTest,
+    testing::Values(Insertion{"Add", kAdd, "verAplic cStat xMotivo UF IE dhCons cUF infCad infCad infCad", 2},
+                    Insertion{"AtTheStart", 0, "infCad verAplic cStat xMotivo UF IE dhCons cUF infCad infCad", 0},
+                    Insertion{"AtCUF", 6, "verAplic cStat xMotivo UF IE dhCons infCad cUF infCad infCad", 0},
+                    Insertion{"AtTheFirstRecord", 7, "verAplic cStat xMotivo UF IE dhCons cUF infCad infCad infCad", 0},
+                    Insertion{"BetweenRecords", 8, "verAplic cStat xMotivo UF IE dhCons cUF infCad infCad infCad", 1},
+                    Insertion{"MinusOne", -1, "verAplic cStat xMotivo UF IE dhCons cUF infCad infCad infCad", 2},
+                    Insertion{"ChildCount", 9, "verAplic cStat xMotivo UF IE dhCons cUF infCad infCad infCad", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InfCadList, InsertBeyondTheChildrenNamesTheIndexAndAddsNothing) {
+  Ref<IXMLTRetConsCad> root = loadResponse(LAID_OUT);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  std::string before = body(root);
+  for (int32_t index : {-2, 10, 11, -2147483647 - 1, 2147483647}) {
+    try {
+      list->Insert(index);
+      ADD_FAILURE() << "inserted at " << index;
+    } catch (const EListError& e) {
+      EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(index) + ")");
+    }
+  }
+  EXPECT_EQ(body(root), before);
+  EXPECT_EQ(list->Get_Count(), 2);
+}
+
+TEST(InfCadList, AddGoesBehindElementsThatReadsAppended) {
+  Ref<IXMLTRetConsCad> root = loadResponse(LAID_OUT);
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  infCons->Get_CNPJ();
+  infCons->Get_CPF();
+  Ref<IXMLInfCad> added = infCons->Get_infCad()->Add();
+  EXPECT_EQ(names(infCons), "verAplic cStat xMotivo UF IE dhCons cUF infCad infCad CNPJ CPF infCad");
+  EXPECT_EQ(id(infCons->Get_infCad()->Get_Item(2)), id(added));
+}
+
+TEST(InfCadList, FollowsChildrenAddedAndRemovedByTheGenericList) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>111</cStat>" END);
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  Ref<IXMLInfCadList> list = infCons->Get_infCad();
+  Ref<IXMLNode> made = infCons->childNodes()->named(u"infCad");
+  ASSERT_EQ(list->Get_Count(), 1);
+  EXPECT_EQ(id(list->Get_Item(0)), id(made));
+  infCons->childNodes()->remove(made);
+  EXPECT_EQ(list->Get_Count(), 0);
+}
+
+TEST(InfCadList, InsertCountsTextAndCommentsAmongTheChildren) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>111</cStat><!-- c -->x<infCad/>" END);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  Ref<IXMLInfCad> added = list->Insert(2);
+  EXPECT_EQ(names(root->Get_infCons()), "cStat #comment infCad #text infCad");
+  EXPECT_EQ(id(list->Get_Item(0)), id(added));
+  EXPECT_THROW(list->Insert(6), EListError);
+  list->Insert(5);
+  EXPECT_EQ(names(root->Get_infCons()), "cStat #comment infCad #text infCad infCad");
+}
+
+TEST(InfCadList, AddToAResponseWithoutRecords) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>217</cStat>" END);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  Ref<IXMLInfCad> first = list->Add();
+  EXPECT_EQ(list->Get_Count(), 1);
+  EXPECT_EQ(id(list->Get_Item(0)), id(first));
+}
+
+struct Prefixing {
+  const char* name;
+  const char* xml;
+  const char* added;  // the new record as written
+  friend void PrintTo(const Prefixing& c, std::ostream* os) { *os << c.name; }
+};
+
+class PrefixingTest : public testing::TestWithParam<Prefixing> {};
+
+TEST_P(PrefixingTest, NewRecordTakesTheNearestDeclaration) {
+  Ref<IXMLTRetConsCad> root = loadResponse(GetParam().xml);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  for (const Ref<IXMLInfCad>& added : {list->Add(), list->Insert(0)}) {
+    EXPECT_EQ(added->namespaceURI(), root->Get_infCons()->namespaceURI());
+    added->Set_IE(u"1");
+  }
+  const std::string saved = body(root);
+  const std::string expected = GetParam().added;
+  size_t first = saved.find(expected);
+  ASSERT_NE(first, std::string::npos) << saved;
+  EXPECT_NE(saved.find(expected, first + 1), std::string::npos) << saved;  // both written alike
+  EXPECT_EQ(list->Get_Count(), 2);
+  // Written and loaded again, both are records still.
+  EXPECT_EQ(loadResponse(root->ownerDocument()->saveToBytes())->Get_infCons()->Get_infCad()->Get_Count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PrefixingTest,
+    testing::Values(Prefixing{"DefaultNamespace", RET "<cStat>111</cStat>" END, "<infCad><IE>1</IE></infCad>"},
+                    Prefixing{"PrefixOnTheOwner",
+                              "<nfe:retConsCad xmlns:nfe=\"" NS
+                              "\"><nfe:infCons><nfe:cStat>111</nfe:cStat></nfe:infCons>"
+                              "</nfe:retConsCad>",
+                              "<nfe:infCad><nfe:IE>1</nfe:IE></nfe:infCad>"},
+                    Prefixing{"NearestDeclarationOnTheOwner",
+                              "<a:retConsCad xmlns:a=\"" NS "\"><b:infCons xmlns:b=\"" NS "\"/></a:retConsCad>",
+                              "<b:infCad><b:IE>1</b:IE></b:infCad>"},
+                    Prefixing{"DefaultRedeclaredOnTheOwner",
+                              "<a:retConsCad xmlns:a=\"" NS "\"><infCons xmlns=\"" NS "\"/></a:retConsCad>",
+                              "<infCad><IE>1</IE></infCad>"},
+                    Prefixing{"NamespaceInOtherCase",
+                              "<retConsCad xmlns=\"HTTP://WWW.PORTALFISCAL.INF.BR/NFE\"><infCons/></retConsCad>",
+                              "<infCad><IE>1</IE></infCad>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- removing records
+
+#define THREE                                                                                           \
+  RET "<verAplic>1</verAplic><infCad><xNome>A</xNome></infCad><cStat>112</cStat>"                       \
+      "<infCad><xNome>B</xNome></infCad><infCad xmlns=\"urn:outro\"/><infCad><xNome>C</xNome></infCad>" \
+      "<cUF>35</cUF>" END
+
+TEST(InfCadList, ClearRemovesTheRecordsOnly) {
+  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  Ref<IXMLInfCad> b = list->Get_Item(1);
+  list->Clear();
+  EXPECT_EQ(list->Get_Count(), 0);
+  EXPECT_EQ(body(root), "<retConsCad xmlns=\"" NS
+                        "\" versao=\"2.00\"><infCons><verAplic>1</verAplic><cStat>112</cStat>"
+                        "<infCad xmlns=\"urn:outro\"/><cUF>35</cUF></infCons></retConsCad>");
+  EXPECT_EQ(b->Get_xNome(), u"B");  // a node taken out stays usable
+  EXPECT_THROW(list->Get_Item(0), EListError);
+  list->Clear();
+  EXPECT_EQ(root->Get_infCons()->childNodes()->count(), 4);
+}
+
+TEST(InfCadList, RemoveGivesTheRecordsPositionOrMinusOne) {
+  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  Ref<IXMLInfCadList> list = infCons->Get_infCad();
+  EXPECT_EQ(list->Remove(list->Get_Item(1)), 1);
+  EXPECT_EQ(list->Get_Count(), 2);
+  EXPECT_EQ(list->Get_Item(1)->Get_xNome(), u"C");
+  EXPECT_EQ(list->Remove(infCons->childNodes()->find(u"cStat")), -1);
+  EXPECT_EQ(list->Remove(infCons->childNodes()->at(2)), -1);  // the foreign infCad
+  EXPECT_EQ(names(infCons), "verAplic infCad infCad cUF");
+  EXPECT_EQ(list->Remove(list->Get_Item(1)), 1);
+  EXPECT_EQ(list->Remove(list->Get_Item(0)), 0);
+  EXPECT_EQ(names(infCons), "verAplic cUF");
+  EXPECT_EQ(infCons->Get_cStat(), u"");  // gone: read anew, created anew
+}
+
+TEST(InfCadList, RemovingANodeThatIsNoChildIsRefused) {
+  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  std::string before = body(root);
+  Ref<IXMLInfCad> a = list->Get_Item(0);
+  EXPECT_ANY_THROW(list->Remove(a->childNodes()->at(0)));  // the record's xNome
+  EXPECT_ANY_THROW(list->Remove(root));                    // the owner's parent
+  EXPECT_ANY_THROW(list->Remove(root->attributeNodes()->find(u"versao")));
+  EXPECT_EQ(body(root), before);
+  EXPECT_EQ(list->Remove(a), 0);
+  EXPECT_ANY_THROW(list->Remove(a));  // already out
+  EXPECT_EQ(list->Get_Count(), 2);
+}
+
+TEST(InfCadList, DeleteTakesTheRecordAtThatPosition) {
+  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  list->Delete(2);
+  list->Delete(0);
+  ASSERT_EQ(list->Get_Count(), 1);
+  EXPECT_EQ(list->Get_Item(0)->Get_xNome(), u"B");
+  EXPECT_EQ(names(root->Get_infCons()), "verAplic cStat infCad infCad cUF");
+}
+
+// ---------------------------------------------------------------- lifetime
+
+Ref<IXMLTEndereco> enderOfADroppedResponse() {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><ender><xMun>NATAL</xMun></ender></infCad>" END);
+  return root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender();
+}
+
+TEST(RetConsCadLifetime, AddressKeepsTheResponseAfterEverythingElseIsDropped) {
+  Ref<IXMLTEndereco> ender = enderOfADroppedResponse();
+  EXPECT_EQ(ender->Get_xMun(), u"NATAL");
+  ender->Set_CEP(u"59000000");
+  EXPECT_NE(ender->ownerDocument()->saveToBytes().find("<xMun>NATAL</xMun><CEP>59000000</CEP>"), std::string::npos);
+}
+
+TEST(RetConsCadLifetime, ListKeepsTheResponseAndStaysInStep) {
+  Ref<IXMLInfCadList> list;
+  {
+    Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad/>" END);
+    list = root->Get_infCons()->Get_infCad();
+  }
+  EXPECT_EQ(list->Get_Count(), 1);
+  list->Add()->Set_xNome(u"B");
+  list->Insert(0)->Set_xNome(u"A");
+  EXPECT_EQ(list->Get_Count(), 3);
+  EXPECT_EQ(list->Get_Item(0)->Get_xNome(), u"A");
+  EXPECT_EQ(list->Get_Item(2)->Get_xNome(), u"B");
+}
+
+TEST(RetConsCadLifetime, ReplacingTheResponseLeavesEarlierRecordsUsable) {
+  Ref<IXMLTRetConsCad> doc = loadResponse(RET "<infCad><xNome>PRIMEIRA</xNome></infCad>" END);
+  Ref<IXMLInfCad> record = doc->Get_infCons()->Get_infCad()->Get_Item(0);
+  doc = loadResponse(RET "<infCad><xNome>SEGUNDA</xNome></infCad>" END);  // as "Abrir" replaces RetConsCadDoc
+  EXPECT_EQ(record->Get_xNome(), u"PRIMEIRA");
+  EXPECT_EQ(doc->Get_infCons()->Get_infCad()->Get_Item(0)->Get_xNome(), u"SEGUNDA");
+}
+
+// ---------------------------------------------------------------- realistic files
+
+TEST(RetConsCadFiles, Utf8ResponseReadsFieldByField) {
+  const auto path = testfiles::fixture("retConsCad-SP-uma-ocorrencia.xml");
+  const std::string onDisk = readFile(path);
+  Ref<IXMLTRetConsCad> root = LoadRetConsCad(u16(path));
+  EXPECT_EQ(root->Get_versao(), u"2.00");
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  EXPECT_EQ(infCons->Get_verAplic(), u"SP_NFE_PL_008i2");
+  EXPECT_EQ(infCons->Get_cStat(), u"111");
+  EXPECT_EQ(infCons->Get_xMotivo(), u"Consulta cadastro com uma ocorrência");
+  EXPECT_EQ(infCons->Get_UF(), u"SP");
+  EXPECT_EQ(infCons->Get_IE(), u"");
+  EXPECT_EQ(infCons->Get_CNPJ(), u"07318462000153");
+  EXPECT_EQ(infCons->Get_CPF(), u"");
+  EXPECT_EQ(infCons->Get_dhCons(), u"2024-03-05T14:07:31-03:00");
+  EXPECT_EQ(infCons->Get_cUF(), u"35");
+  ASSERT_EQ(infCons->Get_infCad()->Get_Count(), 1);
+
+  Ref<IXMLInfCad> record = infCons->Get_infCad()->Get_Item(0);
+  const std::vector<std::u16string> expected = {u"012004739118",
+                                                u"07318462000153",
+                                                u"",
+                                                u"SP",
+                                                u"0",
+                                                u"1",
+                                                u"4",
+                                                u"PADARIA E CONFEITARIA SÃO JOÃO DA ACLIMAÇÃO LTDA",
+                                                u"Pão & Açúcar da Aclimação",
+                                                u"NORMAL - REGIME PERIÓDICO DE APURAÇÃO",
+                                                u"1091102",
+                                                u"1998-07-01",
+                                                u"2015-11-23",
+                                                u"2023-06-30",
+                                                u"012004739100",
+                                                u"012004739118"};
+  for (size_t i = 0; i < kRecordReads.size(); ++i)
+    EXPECT_EQ((record.get()->*kRecordReads[i].second)(), expected[i]) << kRecordReads[i].first;
+
+  Ref<IXMLTEndereco> ender = record->Get_ender();
+  const std::vector<std::u16string> address = {u"RUA JOSÉ GETÚLIO", u"0042",      u"TÉRREO <FUNDOS>", u"ACLIMAÇÃO",
+                                               u"3550308",          u"SÃO PAULO", u"01531000"};
+  for (size_t i = 0; i < kEnderReads.size(); ++i)
+    EXPECT_EQ((ender.get()->*kEnderReads[i].second)(), address[i]) << kEnderReads[i].first;
+  EXPECT_EQ(readFile(path), onDisk);
+}
+
+TEST(RetConsCadFiles, Latin1ResponseWithTwoRecords) {
+  const auto path = testfiles::fixture("retConsCad-MG-duas-ocorrencias-iso-8859-1.xml");
+  Ref<IXMLTRetConsCad> root = LoadRetConsCad(u16(path));
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  EXPECT_EQ(infCons->Get_xMotivo(), u"Consulta cadastro com mais de uma ocorrência");
+  EXPECT_EQ(infCons->Get_CPF(), u"01234567890");
+  Ref<IXMLInfCadList> list = infCons->Get_infCad();
+  ASSERT_EQ(list->Get_Count(), 2);
+  EXPECT_EQ(list->Get_Item(0)->Get_IE(), u"0019876540012");
+  EXPECT_EQ(list->Get_Item(0)->Get_xNome(), u"JOÃO BATISTA CONCEIÇÃO ARAÚJO");
+  EXPECT_EQ(list->Get_Item(0)->Get_CNAE(), u"0151201");
+  EXPECT_EQ(list->Get_Item(0)->Get_ender()->Get_xLgr(), u"FAZENDA CÓRREGO DO AÇUDE");
+  EXPECT_EQ(list->Get_Item(0)->Get_ender()->Get_xCpl(), u"");
+  EXPECT_EQ(list->Get_Item(1)->Get_IE(), u"0019876540195");
+  EXPECT_EQ(list->Get_Item(1)->Get_dBaixa(), u"2019-12-31");
+  EXPECT_EQ(list->Get_Item(1)->Get_xFant(), u"");
+  EXPECT_EQ(list->Get_Item(1)->Get_ender()->Get_xLgr(), u"SÍTIO SÃO JOSÉ");
+  EXPECT_EQ(list->Get_Item(1)->Get_ender()->Get_xMun(), u"CONCEIÇÃO DO MATO DENTRO");
+  EXPECT_EQ(list->Get_Item(1)->Get_ender()->Get_CEP(), u"");
+  EXPECT_EQ(root->ownerDocument()->encoding(), u"ISO-8859-1");
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Loading documents: what fails and how it says so, what never reaches
+// another file, and the encodings that come in.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+
+#include "platform/xml/xmlnode.h"
+#include "test_files.h"
+#include "test_nodes.h"
+
+namespace {
+
+using testfiles::TempDir;
+using testfiles::u16;
+using testfiles::writeFile;
+using testnodes::ITestNode;
+
+// ---------------------------------------------------------------- failures
+
+struct ParseFailure {
+  const char* name;
+  const char* bytes;
+  const char* reason;  // part of the parser's reason
+  int line;
+  friend void PrintTo(const ParseFailure& c, std::ostream* os) { *os << c.name; }
+};
+
+class ParseFailureTest : public testing::TestWithParam<ParseFailure> {};
+
+void expectParseError(const EDOMParseError& e, const ParseFailure& c) {
+  EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+  EXPECT_EQ(e.line(), c.line) << e.what();
+  EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)), std::string::npos) << e.what();
+}
+
+TEST_P(ParseFailureTest, FromFileNamesReasonAndLine) {
+  const ParseFailure& c = GetParam();
+  TempDir dir;
+  writeFile(dir / "bad.xml", c.bytes);
+  try {
+    TXMLDocument::loadFromFile(u16(dir / "bad.xml"));
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    expectParseError(e, c);
+  }
+}
+
+TEST_P(ParseFailureTest, FromMemoryNamesReasonAndLine) {
+  const ParseFailure& c = GetParam();
+  try {
+    TXMLDocument::loadFromMemory(c.bytes);
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    expectParseError(e, c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ParseFailureTest,
+    testing::Values(ParseFailure{"EmptyFile", "", "Document is empty", 1},
+                    ParseFailure{"DeclarationOnly", "<?xml version=\"1.0\"?>\n", "Start tag expected", 2},
+                    ParseFailure{"CutOffInsideStartTag", "<?xml version=\"1.0\"?>\n<ConsCad>\n<infCons><xSe",
+                                 "Premature end of data in tag infCons", 3},
+                    ParseFailure{"CutOffInsideText", "<?xml version=\"1.0\"?>\n<ConsCad>\n<infCons>\n<xServ>CONS-",
+                                 "Premature end of data in tag xServ", 4},
+                    ParseFailure{"InvalidUtf8",
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n<b>S\xC3\x28o Paulo</b>\n</a>\n",
+                                 "UTF-8", 3},
+                    ParseFailure{"Latin1ByteWithoutDeclaration", "<a>\n\n<b>S\xE3o Paulo</b></a>", "UTF-8", 3},
+                    ParseFailure{"MismatchedEndTag", "<a>\n<b>x</c>\n</a>", "tag mismatch", 2},
+                    ParseFailure{"TwoRoots", "<a/>\n<b/>", "Extra content", 2},
+                    ParseFailure{"UndefinedEntity", "<a>\n&nada;</a>", "'nada' not defined", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadFromFile, MissingFileFailsNamingTheReason) {
+  TempDir dir;
+  try {
+    TXMLDocument::loadFromFile(u16(dir / "nothing-here.xml"));
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+  }
+}
+
+TEST(LoadFromFile, FolderFailsNamingTheReason) {
+  TempDir dir;
+  try {
+    TXMLDocument::loadFromFile(u16(dir.path()));
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos) << e.what();
+  }
+}
+
+TEST(LoadFromFile, EmptyNameFails) { EXPECT_THROW(TXMLDocument::loadFromFile(u""), EDOMParseError); }
+
+TEST(LoadFromFile, UnreadableFileFailsNamingTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
+  TempDir dir;
+  writeFile(dir / "locked.xml", "<a/>");
+  ASSERT_EQ(::chmod((dir / "locked.xml").c_str(), 0), 0);
+  try {
+    TXMLDocument::loadFromFile(u16(dir / "locked.xml"));
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+  }
+}
+
+TEST(LoadFromFile, NonAsciiFileNameLoads) {
+  TempDir dir;
+  writeFile(dir / "Requisição São Paulo.xml", "<a>ok</a>");
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromFile(u16(dir / "Requisição São Paulo.xml"));
+  EXPECT_EQ(doc->documentElement()->text(), u"ok");
+}
+
+// ---------------------------------------------------------------- no reach outside
+
+// Every name, value and text of the tree below node.
+std::u16string everything(const Ref<IXMLNode>& node) {
+  std::u16string all = node->nodeName() + u"|";
+  if (node->nodeType() == TNodeType::Text || node->nodeType() == TNodeType::CData ||
+      node->nodeType() == TNodeType::Attribute)
+    all += node->text() + u"|";
+  if (node->nodeType() == TNodeType::Element) {
+    Ref<IXMLNodeList> attrs = node->attributeNodes();
+    for (int32_t i = 0; i < attrs->count(); ++i) all += everything(attrs->at(i));
+  }
+  if (node->nodeType() == TNodeType::Element || node->nodeType() == TNodeType::EntityRef) {
+    Ref<IXMLNodeList> children = node->childNodes();
+    for (int32_t i = 0; i < children->count(); ++i) all += everything(children->at(i));
+  }
+  return all;
+}
+
+constexpr char kSecret[] = "TOP-SECRET-7431";
+
+struct Outside {
+  const char* name;
+  const char* xml;  // $DIR stands for the folder that holds the outside files
+  friend void PrintTo(const Outside& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutsideFileTest : public testing::TestWithParam<Outside> {};
+
+// The document either fails to load, or loads without anything of the
+// outside files in it: not in the tree, not in what it writes.
+TEST_P(OutsideFileTest, ContentNeverReachesTheDocument) {
+  TempDir dir;
+  writeFile(dir / "secret.txt", kSecret);
+  writeFile(dir / "secret.xml", std::string("<v>") + kSecret + "</v>");
+  writeFile(dir / "secret.dtd", std::string("<!ENTITY leak \"") + kSecret + "\">");
+  std::string xml = GetParam().xml;
+  for (size_t at; (at = xml.find("$DIR")) != std::string::npos;) xml.replace(at, 4, dir.path().string());
+  writeFile(dir / "doc.xml", xml);
+
+  Ref<TXMLDocument> doc;
+  try {
+    doc = TXMLDocument::loadFromFile(u16(dir / "doc.xml"));
+  } catch (const EDOMParseError&) {
+    return;
+  }
+  EXPECT_EQ(doc->saveToBytes().find(kSecret), std::string::npos) << doc->saveToBytes();
+  EXPECT_EQ(everything(doc->documentElement()).find(toUtf16(kSecret)), std::u16string::npos);
+  Ref<ITestNode> root = interfaceCast<ITestNode>(doc->bindRoot(u"r", &nodeClass<testnodes::TTestNode>, u""));
+  try {
+    EXPECT_EQ(root->read(u"v").find(toUtf16(kSecret)), std::u16string::npos);
+  } catch (const EXMLDocError&) {
+    // an unexpanded reference is no single text node
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, OutsideFileTest,
+    testing::Values(
+        Outside{"AbsoluteSystemEntity",
+                "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://$DIR/secret.txt\">]>\n<r><v>&x;</v></r>"},
+        Outside{"RelativeSystemEntity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]>\n<r><v>&x;</v></r>"},
+        Outside{"EntityOfMarkup", "<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.xml\">]>\n<r>&x;</r>"},
+        Outside{"EntityInAttribute", "<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]>\n<r a=\"&x;\"/>"},
+        Outside{"ParameterEntity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"secret.dtd\"> %p;]>\n<r><v>&leak;</v></r>"},
+        Outside{"ExternalSubset", "<!DOCTYPE r SYSTEM \"secret.dtd\">\n<r><v>&leak;</v></r>"},
+        Outside{"XInclude",
+                "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><v><xi:include href=\"secret.txt\" "
+                "parse=\"text\"/></v></r>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Nested entities that would expand to a gigabyte: the load fails, or the
+// document keeps the references unexpanded.
+std::string laughs(const std::string& use) {
+  std::string dtd = "<!DOCTYPE r [\n<!ENTITY l0 \"ha\">\n";
+  for (int i = 1; i <= 9; ++i) {
+    dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) dtd += "&l" + std::to_string(i - 1) + ";";
+    dtd += "\">\n";
+  }
+  return dtd + "]>\n" + use;
+}
+
+class NestedEntityTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(NestedEntityTest, AreNeverExpanded) {
+  Ref<TXMLDocument> doc;
+  try {
+    doc = TXMLDocument::loadFromMemory(laughs(GetParam()));
+  } catch (const EDOMParseError&) {
+    return;
+  }
+  EXPECT_LT(doc->saveToBytes().size(), 10'000u);
+  Ref<ITestNode> root = interfaceCast<ITestNode>(doc->bindRoot(u"r", &nodeClass<testnodes::TTestNode>, u""));
+  EXPECT_LT(root->readAttr(u"a").size(), 10'000u);
+  try {
+    EXPECT_LT(root->read(u"v").size(), 10'000u);
+  } catch (const EXMLDocError&) {
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, NestedEntityTest,
+                         testing::Values("<r><v>&l9;</v></r>", "<r a=\"&l9;\"/>", "<r><v>&l8;&l8;&l9;</v></r>"));
+
+// ---------------------------------------------------------------- what comes in
+
+// The text "Conceição" in a file of another encoding, wrapped as <r><v>...</v></r>.
+std::string utf16(const std::u16string& text, bool bigEndian) {
+  std::string out;
+  for (char16_t c : u"\uFEFF" + text) {
+    char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+struct Encoded {
+  const char* name;
+  std::string bytes;
+  const char16_t* encoding;  // as the document then names it
+  friend void PrintTo(const Encoded& c, std::ostream* os) { *os << c.name; }
+};
+
+class EncodingTest : public testing::TestWithParam<Encoded> {};
+
+TEST_P(EncodingTest, ReadsAsUnicodeAndWritesBackAlike) {
+  TempDir dir;
+  writeFile(dir / "in.xml", GetParam().bytes);
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromFile(u16(dir / "in.xml"));
+  Ref<ITestNode> root = interfaceCast<ITestNode>(testnodes::bindTestRoot(doc, u"r", u""));
+  EXPECT_EQ(root->read(u"v"), u"Conceição – 5 €");
+  EXPECT_EQ(doc->encoding(), GetParam().encoding);
+  doc->saveToFile(u16(dir / "out.xml"));
+  Ref<TXMLDocument> again = TXMLDocument::loadFromFile(u16(dir / "out.xml"));
+  EXPECT_EQ(interfaceCast<ITestNode>(testnodes::bindTestRoot(again, u"r", u""))->read(u"v"), u"Conceição – 5 €");
+  EXPECT_EQ(again->encoding(), GetParam().encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, EncodingTest,
+    testing::Values(
+        Encoded{"Utf8",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><v>Concei\xC3\xA7\xC3\xA3o \xE2\x80\x93 5 "
+                "\xE2\x82\xAC</v></r>",
+                u"UTF-8"},
+        Encoded{"Utf8WithByteOrderMark",
+                "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><v>Concei\xC3\xA7\xC3\xA3o \xE2\x80\x93 5 "
+                "\xE2\x82\xAC</v></r>",
+                u"UTF-8"},
+        Encoded{"Windows1252",
+                "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><v>Concei\xE7\xE3o \x96 5 \x80</v></r>",
+                u"windows-1252"},
+        Encoded{"Latin1WithReferences",
+                "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><v>Concei\xE7\xE3o &#x2013; 5 &#8364;</v></r>",
+                u"ISO-8859-1"},
+        Encoded{"Utf16LittleEndian",
+                utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><v>Conceição – 5 €</v></r>", false), u"UTF-16"},
+        Encoded{"Utf16BigEndian",
+                utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><v>Conceição – 5 €</v></r>", true), u"UTF-16"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadFromMemory, Latin1DeclaredFileReadsAsUnicode) {
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><v>Jo\xE3o Ara\xFAjo \xC7\xE9</v></r>");
+  EXPECT_EQ(interfaceCast<ITestNode>(testnodes::bindTestRoot(doc, u"r", u""))->read(u"v"), u"João Araújo Çé");
+  EXPECT_EQ(doc->encoding(), u"ISO-8859-1");
+}
+
+TEST(LoadFromMemory, CharacterReferencesAndCharactersBeyondTheBasicPlane) {
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory("<r><v>&#x20AC; &#x15D; \xF0\x9F\x93\x84 &lt;&amp;&gt;</v></r>");
+  EXPECT_EQ(interfaceCast<ITestNode>(testnodes::bindTestRoot(doc, u"r", u""))->read(u"v"),
+            u"\u20AC \u015D \U0001F4C4 <&>");
+}
+
+TEST(LoadFromMemory, WhiteSpaceBetweenElementsIsDropped) {
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory("<r>\n  <a> x </a>\n\t<b/>\n</r>\n");
+  Ref<IXMLNode> root = doc->documentElement();
+  ASSERT_EQ(root->childNodes()->count(), 2);
+  EXPECT_EQ(root->childNodes()->at(0)->nodeName(), u"a");
+  EXPECT_EQ(root->childNodes()->at(1)->nodeName(), u"b");
+  EXPECT_EQ(root->childNodes()->at(0)->text(), u" x ");  // text itself keeps its blanks
+  EXPECT_EQ(testnodes::body(doc), "<r><a> x </a><b/></r>");
+}
+
+TEST(LoadFromMemory, LoadingChangesNothing) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<p:r xmlns:p=\"urn:a\" b=\"1\" a=\"2\"><!--c--><p:x>t</p:x><y xmlns=\"urn:b\"><![CDATA[<&>]]></y></p:r>\n";
+  EXPECT_EQ(TXMLDocument::loadFromMemory(xml)->saveToBytes(), xml);
+}
+
+}  // namespace

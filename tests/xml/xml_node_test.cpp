@@ -1,0 +1,525 @@
+// Nodes: look-up and creation by name, namespaces and prefixes, root binding
+// and registered classes, text content, escaping, identity and lifetime.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/xml/xmlnode.h"
+#include "test_nodes.h"
+
+namespace {
+
+using testnodes::body;
+using testnodes::IOtherNode;
+using testnodes::ITestNode;
+using testnodes::TOtherNode;
+using testnodes::TTestNode;
+
+#define R "<r xmlns=\"urn:a\">"
+
+Ref<ITestNode> load(const std::string& xml, std::u16string_view tag = u"r", std::u16string_view ns = u"urn:a") {
+  return interfaceCast<ITestNode>(TXMLDocument::loadFromMemory(xml)->bindRoot(tag, &nodeClass<TTestNode>, ns));
+}
+
+const IXMLNode* id(const Ref<IXMLNode>& n) { return n.get(); }
+template <class I>
+const IXMLNode* id(const Ref<I>& n) {
+  return static_cast<const IXMLNode*>(n.get());
+}
+
+// ---------------------------------------------------------------- look-up and creation order
+
+enum class Op { Read, Write, ReadAttr, WriteAttr };
+struct Step {
+  Op op;
+  const char16_t* name;
+  const char16_t* value;  // for a read: the text it must return
+};
+struct LookUp {
+  const char* name;
+  const char* xml;
+  std::vector<Step> steps;
+  const char* after;
+  friend void PrintTo(const LookUp& c, std::ostream* os) { *os << c.name; }
+};
+
+class LookUpTest : public testing::TestWithParam<LookUp> {};
+
+TEST_P(LookUpTest, ReadsWritesAndLeavesTheTree) {
+  const LookUp& c = GetParam();
+  Ref<ITestNode> root = load(c.xml);
+  for (size_t i = 0; i < c.steps.size(); ++i) {
+    const Step& s = c.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i));
+    switch (s.op) {
+      case Op::Read:
+        EXPECT_EQ(root->read(s.name), s.value);
+        break;
+      case Op::Write:
+        root->write(s.name, s.value);
+        break;
+      case Op::ReadAttr:
+        EXPECT_EQ(root->readAttr(s.name), s.value);
+        break;
+      case Op::WriteAttr:
+        root->writeAttr(s.name, s.value);
+        break;
+    }
+  }
+  EXPECT_EQ(body(root->ownerDocument()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, LookUpTest,
+    testing::Values(LookUp{"MissingIsAppendedEmptyOnce",
+                           R "<a>1</a></r>",
+                           {{Op::Read, u"b", u""}, {Op::Read, u"b", u""}, {Op::Read, u"a", u"1"}},
+                           R "<a>1</a><b></b></r>"},
+                    LookUp{"OrderOfFirstWrite",
+                           "<r xmlns=\"urn:a\"/>",
+                           {{Op::Write, u"UF", u"BA"}, {Op::Write, u"xServ", u"CONS-CAD"}, {Op::Write, u"xServ", u"X"}},
+                           R "<UF>BA</UF><xServ>X</xServ></r>"},
+                    LookUp{"ReadFixesThePlace",
+                           "<r xmlns=\"urn:a\"/>",
+                           {{Op::Read, u"IE", u""}, {Op::Write, u"UF", u"BA"}, {Op::Write, u"IE", u"1"}},
+                           R "<IE>1</IE><UF>BA</UF></r>"},
+                    LookUp{"FirstOfTwoOfOneName",
+                           R "<a>1</a><a>2</a></r>",
+                           {{Op::Read, u"a", u"1"}, {Op::Write, u"a", u"3"}},
+                           R "<a>3</a><a>2</a></r>"},
+                    LookUp{"WhereverItStands",
+                           R "<z>0</z><y>9</y><a>1</a></r>",
+                           {{Op::Read, u"a", u"1"}, {Op::Read, u"y", u"9"}},
+                           R "<z>0</z><y>9</y><a>1</a></r>"},
+                    LookUp{"ForeignNamespaceIsPassedOver",
+                           R "<a xmlns=\"urn:other\">1</a></r>",
+                           {{Op::Read, u"a", u""}, {Op::Write, u"a", u"2"}},
+                           R "<a xmlns=\"urn:other\">1</a><a>2</a></r>"},
+                    LookUp{"NamespaceInOtherCaseIsFound",
+                           R "<a xmlns=\"URN:A\">1</a></r>",
+                           {{Op::Read, u"a", u"1"}},
+                           R "<a xmlns=\"URN:A\">1</a></r>"},
+                    LookUp{"NameCaseMatters",
+                           R "<IE>1</IE></r>",
+                           {{Op::Read, u"ie", u""}, {Op::Read, u"Ie", u""}},
+                           R "<IE>1</IE><ie></ie><Ie></Ie></r>"},
+                    LookUp{"PrefixedChildFoundByLocalName",
+                           "<r xmlns=\"urn:a\" xmlns:p=\"urn:a\"><p:a>1</p:a></r>",
+                           {{Op::Read, u"a", u"1"}, {Op::Read, u"p:a", u"1"}},
+                           "<r xmlns=\"urn:a\" xmlns:p=\"urn:a\"><p:a>1</p:a></r>"},
+                    LookUp{"CreatedUnderPrefixedParentTakesItsPrefix",
+                           "<p:r xmlns:p=\"urn:a\"><p:a>1</p:a></p:r>",
+                           {{Op::Read, u"b", u""}, {Op::Write, u"c", u"3"}, {Op::Read, u"p:a", u"1"}},
+                           "<p:r xmlns:p=\"urn:a\"><p:a>1</p:a><p:b></p:b><p:c>3</p:c></p:r>"},
+                    LookUp{"UnprefixedChildrenOfPrefixedRootAreInNoNamespace",
+                           "<p:r xmlns:p=\"urn:a\"><a>1</a></p:r>",
+                           {{Op::Read, u"a", u""}},
+                           "<p:r xmlns:p=\"urn:a\"><a>1</a><p:a></p:a></p:r>"},
+                    LookUp{"EmptyElementGetsAnEmptyText",
+                           R "<a/><b></b></r>",
+                           {{Op::Read, u"a", u""}, {Op::Read, u"b", u""}},
+                           R "<a></a><b></b></r>"},
+                    LookUp{"EmptyWriteKeepsTheElement",
+                           R "<a>1</a></r>",
+                           {{Op::Write, u"a", u""}, {Op::Read, u"a", u""}},
+                           R "<a></a></r>"},
+                    LookUp{"TextKeepsItsBlanksAndAccents",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" R "<a>  São João \t</a></r>",
+                           {{Op::Read, u"a", u"  São João \t"}, {Op::Write, u"b", u" Açaí "}},
+                           R "<a>  S\xC3\xA3o Jo\xC3\xA3o \t</a><b> A\xC3\xA7"
+                             "a\xC3\xAD </b></r>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Attributes, LookUpTest,
+                         testing::Values(LookUp{"MissingIsAddedEmptyOnce",
+                                                "<r xmlns=\"urn:a\" b=\"1\"/>",
+                                                {{Op::ReadAttr, u"versao", u""}, {Op::ReadAttr, u"versao", u""}},
+                                                "<r xmlns=\"urn:a\" b=\"1\" versao=\"\"/>"},
+                                         LookUp{"WriteKeepsThePlaceOrAppends",
+                                                "<r xmlns=\"urn:a\" versao=\"1\" b=\"2\"/>",
+                                                {{Op::WriteAttr, u"versao", u"2.00"},
+                                                 {Op::WriteAttr, u"c", u"3"},
+                                                 {Op::ReadAttr, u"versao", u"2.00"}},
+                                                "<r xmlns=\"urn:a\" versao=\"2.00\" b=\"2\" c=\"3\"/>"},
+                                         LookUp{"EmptyWriteKeepsTheAttribute",
+                                                "<r xmlns=\"urn:a\" versao=\"1\"/>",
+                                                {{Op::WriteAttr, u"versao", u""}, {Op::ReadAttr, u"versao", u""}},
+                                                "<r xmlns=\"urn:a\" versao=\"\"/>"},
+                                         LookUp{"FoundInAnyNamespace",
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>",
+                                                {{Op::ReadAttr, u"versao", u"9"}, {Op::ReadAttr, u"q:versao", u"9"}},
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>"},
+                                         LookUp{"NameCaseMatters",
+                                                "<r xmlns=\"urn:a\" versao=\"1\"/>",
+                                                {{Op::ReadAttr, u"Versao", u""}},
+                                                "<r xmlns=\"urn:a\" versao=\"1\" Versao=\"\"/>"},
+                                         LookUp{"ElementsAndAttributesApart",
+                                                R "<versao>x</versao></r>",
+                                                {{Op::ReadAttr, u"versao", u""}, {Op::Read, u"versao", u"x"}},
+                                                "<r xmlns=\"urn:a\" versao=\"\"><versao>x</versao></r>"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Attributes, GenericReadGivesNullForMissingAndCreatesNothing) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" b=\"1\"/>");
+  EXPECT_EQ(root->attribute(u"versao"), std::nullopt);
+  EXPECT_EQ(root->attribute(u"b"), u"1");
+  EXPECT_EQ(root->attributeNodes()->find(u"versao"), nullptr);
+  EXPECT_EQ(root->attributeNodes()->count(), 1);
+  root->setAttribute(u"b", std::nullopt);
+  EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\"/>");
+}
+
+TEST(Lists, FindCreatesNothingNamedCreates) {
+  Ref<ITestNode> root = load(R "<a>1</a></r>");
+  EXPECT_EQ(root->childNodes()->find(u"b"), nullptr);
+  EXPECT_EQ(root->childNodes()->count(), 1);
+  Ref<IXMLNode> b = root->childNodes()->named(u"b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->nodeName(), u"b");
+  EXPECT_EQ(b->namespaceURI(), u"urn:a");
+  EXPECT_EQ(id(root->childNodes()->find(u"b")), id(b));
+  EXPECT_EQ(root->childNodes()->count(), 2);
+}
+
+TEST(Lists, PositionOutsideTheListNamesIt) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" v=\"1\"><a/><b/></r>");
+  struct Case {
+    Ref<IXMLNodeList> list;
+    int32_t index;
+  };
+  for (const Case& c : {Case{root->childNodes(), 2}, Case{root->childNodes(), -1}, Case{root->attributeNodes(), 1},
+                        Case{root->attributeNodes(), -7}}) {
+    try {
+      c.list->at(c.index);
+      ADD_FAILURE() << "no error at " << c.index;
+    } catch (const EListError& e) {
+      EXPECT_STREQ(e.what(), ("List index out of bounds (" + std::to_string(c.index) + ")").c_str());
+    }
+  }
+  EXPECT_EQ(root->childNodes()->at(1)->nodeName(), u"b");
+}
+
+TEST(Nodes, NamesOfAPrefixedElement) {
+  Ref<IXMLNode> root = TXMLDocument::loadFromMemory("<p:r xmlns:p=\"urn:a\"/>")->documentElement();
+  EXPECT_EQ(root->nodeName(), u"p:r");
+  EXPECT_EQ(root->localName(), u"r");
+  EXPECT_EQ(root->prefix(), u"p");
+  EXPECT_EQ(root->namespaceURI(), u"urn:a");
+}
+
+// ---------------------------------------------------------------- root binding
+
+struct Binding {
+  const char* name;
+  const char* xml;
+  const char16_t* tag;
+  const char16_t* ns;
+  bool binds;
+  friend void PrintTo(const Binding& c, std::ostream* os) { *os << c.name; }
+};
+
+class RootBindingTest : public testing::TestWithParam<Binding> {};
+
+TEST_P(RootBindingTest, WrapsTheRootInTheBoundClassOnlyWhenItMatches) {
+  const Binding& c = GetParam();
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(c.xml);
+  std::string before = doc->saveToBytes();
+  Ref<IXMLNode> root = doc->bindRoot(c.tag, &nodeClass<TTestNode>, c.ns);
+  ASSERT_NE(root, nullptr);
+  if (c.binds) {
+    EXPECT_NE(interfaceCast<ITestNode>(root), nullptr);
+  } else {
+    try {
+      interfaceCast<ITestNode>(root);
+      ADD_FAILURE() << "bound";
+    } catch (const EIntfCastError& e) {
+      EXPECT_STREQ(e.what(), "Interface not supported");
+    }
+  }
+  EXPECT_EQ(doc->saveToBytes(), before);  // a loaded root is never replaced or added to
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RootBindingTest,
+    testing::Values(Binding{"DefaultNamespace", "<r xmlns=\"urn:a\"/>", u"r", u"urn:a", true},
+                    Binding{"NamespaceInOtherCase", "<r xmlns=\"URN:A\"/>", u"r", u"urn:a", true},
+                    Binding{"Prefixed", "<p:r xmlns:p=\"urn:a\"/>", u"r", u"urn:a", true},
+                    Binding{"PrefixedByQualifiedName", "<p:r xmlns:p=\"urn:a\"/>", u"p:r", u"urn:a", true},
+                    Binding{"EmptyBoundNamespaceMatchesAny", "<r xmlns=\"urn:b\"/>", u"r", u"", true},
+                    Binding{"NoNamespace", "<r/>", u"r", u"urn:a", false},
+                    Binding{"OtherNamespace", "<r xmlns=\"urn:b\"/>", u"r", u"urn:a", false},
+                    Binding{"LongerNamespace", "<r xmlns=\"urn:a:b\"/>", u"r", u"urn:a", false},
+                    Binding{"PrefixedInOtherNamespace", "<p:r xmlns:p=\"urn:b\" xmlns=\"urn:a\"/>", u"r", u"urn:a",
+                            false},
+                    Binding{"NameInOtherCase", "<R xmlns=\"urn:a\"/>", u"r", u"urn:a", false},
+                    Binding{"OtherName", "<rr xmlns=\"urn:a\"/>", u"r", u"urn:a", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RootBinding, NewDocumentGetsOneRootDeclaringItsNamespace) {
+  Ref<TXMLDocument> doc = TXMLDocument::create();
+  Ref<IXMLNode> first = testnodes::bindTestRoot(doc);
+  EXPECT_EQ(first->nodeName(), u"r");
+  EXPECT_EQ(first->namespaceURI(), testnodes::kNs);
+  Ref<IXMLNode> again = doc->bindRoot(u"r", &nodeClass<TOtherNode>, testnodes::kNs);
+  EXPECT_NE(interfaceCast<IOtherNode>(again), nullptr);  // binding again replaces the class
+  EXPECT_EQ(doc->saveToBytes(), "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:example:doctests\"/>\n");
+}
+
+TEST(RootBinding, RootOfAnotherNameIsNeverReplaced) {
+  Ref<TXMLDocument> doc = TXMLDocument::create();
+  doc->bindRoot(u"x", &nodeClass<TTestNode>, u"urn:a");
+  Ref<IXMLNode> root = doc->bindRoot(u"r", &nodeClass<TTestNode>, u"urn:a");
+  EXPECT_EQ(root->nodeName(), u"x");
+  EXPECT_THROW(interfaceCast<ITestNode>(root), EIntfCastError);
+  EXPECT_EQ(body(doc), "<x xmlns=\"urn:a\"/>");
+}
+
+TEST(RootBinding, NoNamespaceCreatesNoDeclaration) {
+  Ref<TXMLDocument> doc = TXMLDocument::create();
+  interfaceCast<ITestNode>(doc->bindRoot(u"r", &nodeClass<TTestNode>, u""))->write(u"a", u"1");
+  EXPECT_EQ(body(doc), "<r><a>1</a></r>");
+}
+
+TEST(Interfaces, CastOfNullIsNullAndOfAPlainNodeFails) {
+  EXPECT_EQ(interfaceCast<ITestNode>(Ref<IXMLNode>()), nullptr);
+  Ref<IXMLNode> plain = TXMLDocument::loadFromMemory("<r/>")->documentElement();
+  EXPECT_EQ(plain->queryInterface(ITestNode::IID), nullptr);
+  EXPECT_EQ(plain->queryInterface(IXMLNode::IID), static_cast<void*>(plain.get()));
+  EXPECT_THROW(interfaceCast<ITestNode>(plain), EIntfCastError);
+}
+
+// ---------------------------------------------------------------- registered classes
+
+struct ChildClass {
+  const char* name;
+  const char* xml;  // the root's first child is looked at
+  bool registered;
+  friend void PrintTo(const ChildClass& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChildClassTest : public testing::TestWithParam<ChildClass> {};
+
+TEST_P(ChildClassTest, RegistrationDecidesTheClass) {
+  const ChildClass& c = GetParam();
+  Ref<IXMLNode> first = load(c.xml)->childNodes()->at(0);
+  EXPECT_EQ(first->queryInterface(ITestNode::IID) != nullptr, c.registered);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ChildClassTest,
+                         testing::Values(ChildClass{"OwnNamespace", R "<child/></r>", true},
+                                         ChildClass{"OwnNamespaceInOtherCase", R "<child xmlns=\"URN:A\"/></r>", true},
+                                         ChildClass{"PrefixedOwnNamespace", R "<p:child xmlns:p=\"urn:a\"/></r>", true},
+                                         ChildClass{"OtherNamespace", R "<child xmlns=\"urn:b\"/></r>", false},
+                                         ChildClass{"NoNamespace", R "<child xmlns=\"\"/></r>", false},
+                                         ChildClass{"NameInOtherCase", R "<Child/></r>", false},
+                                         ChildClass{"OtherName", R "<children/></r>", false},
+                                         ChildClass{"Text", R "child</r>", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Registration, ChildOfAChildIsWrappedByItsParentsRegistrations) {
+  Ref<ITestNode> root = load(R "<child><child><x>deep</x></child></child></r>");
+  EXPECT_EQ(root->child()->child()->read(u"x"), u"deep");
+  root->child()->child()->child()->write(u"v", u"1");
+  EXPECT_EQ(body(root->ownerDocument()), R "<child><child><x>deep</x><child><v>1</v></child></child></child></r>");
+}
+
+TEST(Registration, ExplicitNamespaceOnlyMatchesThatNamespace) {
+  Ref<ITestNode> root = load(R "<x>own</x><x xmlns=\"urn:b\">b</x></r>");
+  root->registerClass(u"x", &nodeClass<TOtherNode>, u"urn:b");
+  EXPECT_EQ(root->childNodes()->at(0)->queryInterface(IOtherNode::IID), nullptr);
+  EXPECT_NE(root->childNodes()->at(1)->queryInterface(IOtherNode::IID), nullptr);
+}
+
+TEST(Registration, FirstMatchingRegistrationWins) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" xmlns:p=\"urn:a\"><p:x/></r>");
+  root->registerClass(u"x", &nodeClass<TOtherNode>);
+  root->registerClass(u"p:x", &nodeClass<TTestNode>);
+  EXPECT_NE(root->childNodes()->at(0)->queryInterface(IOtherNode::IID), nullptr);
+}
+
+// ---------------------------------------------------------------- identity and lifetime
+
+TEST(Identity, OneElementOneObject) {
+  Ref<ITestNode> root = load(R "<a/><child>1</child></r>");
+  EXPECT_EQ(id(root->child()), id(root->child()));
+  EXPECT_EQ(id(root->child()), id(root->childNodes()->find(u"child")));
+  EXPECT_EQ(id(root->child()), id(root->childNodes()->at(1)));
+  EXPECT_EQ(id(root->child()), id(root->childNodes()->named(u"child")));
+  Ref<IXMLNode> v = root->attributeNodes()->named(u"v");
+  EXPECT_EQ(id(v), id(root->attributeNodes()->find(u"v")));
+  EXPECT_EQ(id(v), id(root->attributeNodes()->at(0)));
+  EXPECT_EQ(id(root), id(root->ownerDocument()->documentElement()));
+}
+
+Ref<ITestNode> childOfAFreshDocument() {
+  Ref<TXMLDocument> doc = TXMLDocument::create();
+  return testnodes::testRoot(doc)->child();
+}
+
+TEST(Lifetime, ChildReferenceKeepsTheDocument) {
+  Ref<ITestNode> child = childOfAFreshDocument();
+  child->write(u"v", u"still here");
+  EXPECT_EQ(child->read(u"v"), u"still here");
+  EXPECT_EQ(body(child->ownerDocument()), "<r xmlns=\"urn:example:doctests\"><child><v>still here</v></child></r>");
+}
+
+TEST(Lifetime, ListAndAttributeReferencesKeepTheDocument) {
+  Ref<IXMLNodeList> list;
+  Ref<IXMLNode> attribute;
+  {
+    Ref<ITestNode> root = load("<r xmlns=\"urn:a\" versao=\"2.00\"><a>1</a></r>");
+    list = root->childNodes();
+    attribute = root->attributeNodes()->find(u"versao");
+  }
+  EXPECT_EQ(list->count(), 1);
+  EXPECT_EQ(list->at(0)->text(), u"1");
+  EXPECT_EQ(list->named(u"b")->text(), u"");
+  EXPECT_EQ(attribute->text(), u"2.00");
+  attribute->setText(u"3");
+  EXPECT_EQ(list->count(), 2);
+}
+
+TEST(Lifetime, RegistrationKeepsEarlierReferences) {
+  Ref<ITestNode> root = load(R "<child><w>1</w></child><other>2</other></r>");
+  Ref<ITestNode> child = root->child();
+  Ref<IXMLNodeList> list = root->childNodes();
+  Ref<IXMLNode> other = list->find(u"other");
+  EXPECT_EQ(other->queryInterface(IOtherNode::IID), nullptr);
+
+  root->registerClass(u"other", &nodeClass<TOtherNode>);
+  Ref<IXMLNode> rewrapped = list->find(u"other");
+  EXPECT_NE(rewrapped->queryInterface(IOtherNode::IID), nullptr);
+  EXPECT_NE(id(rewrapped), id(other));
+  // The earlier objects still work, on the same elements.
+  EXPECT_EQ(other->text(), u"2");
+  other->setText(u"22");
+  EXPECT_EQ(rewrapped->text(), u"22");
+  EXPECT_EQ(child->read(u"w"), u"1");
+  child->write(u"w", u"x");
+
+  // Registering the tag again replaces the class.
+  root->registerClass(u"child", &nodeClass<TOtherNode>);
+  EXPECT_THROW(root->child(), EIntfCastError);
+  EXPECT_EQ(child->read(u"w"), u"x");
+  EXPECT_EQ(body(root->ownerDocument()), R "<child><w>x</w></child><other>22</other></r>");
+}
+
+TEST(Lifetime, BindingTheRootAgainKeepsEarlierReferences) {
+  Ref<ITestNode> root = load(R "<child>1</child></r>");
+  Ref<ITestNode> child = root->child();
+  Ref<IXMLNode> again = root->ownerDocument()->bindRoot(u"r", &nodeClass<TTestNode>, u"urn:a");
+  EXPECT_EQ(child->text(), u"1");
+  EXPECT_EQ(root->read(u"child"), u"1");
+  EXPECT_EQ(interfaceCast<ITestNode>(again)->child()->text(), u"1");
+}
+
+TEST(Lifetime, RemovedNodeStaysUsable) {
+  Ref<ITestNode> root = load(R "<a>1</a><b>2</b></r>");
+  Ref<IXMLNode> a = root->childNodes()->find(u"a");
+  root->childNodes()->remove(a);
+  EXPECT_EQ(a->text(), u"1");
+  a->setText(u"gone");
+  EXPECT_EQ(body(root->ownerDocument()), R "<b>2</b></r>");
+  EXPECT_THROW(root->childNodes()->remove(a), EXMLDocError);
+  EXPECT_EQ(root->read(u"a"), u"");  // looked up anew: created anew
+}
+
+TEST(Lifetime, RemovingANodeOfAnotherParentIsRefused) {
+  Ref<ITestNode> root = load(R "<child><a>1</a></child><b/></r>");
+  Ref<IXMLNode> grandchild = root->child()->childNodes()->at(0);
+  EXPECT_THROW(root->childNodes()->remove(grandchild), EXMLDocError);
+  EXPECT_THROW(root->childNodes()->remove(root->attributeNodes()->named(u"v")), EXMLDocError);
+  EXPECT_THROW(root->attributeNodes()->remove(grandchild), EXMLDocError);
+  EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\" v=\"\"><child><a>1</a></child><b/></r>");
+}
+
+// ---------------------------------------------------------------- text content
+
+struct NotText {
+  const char* name;
+  const char* xml;  // the root's element "a" is read and written
+  friend void PrintTo(const NotText& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotTextTest : public testing::TestWithParam<NotText> {};
+
+TEST_P(NotTextTest, ReadAndWriteFailAndChangeNothing) {
+  Ref<ITestNode> root = load(GetParam().xml);
+  std::string before = root->ownerDocument()->saveToBytes();
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    try {
+      if (write)
+        root->write(u"a", u"x");
+      else
+        root->read(u"a");
+      ADD_FAILURE() << "no error";
+    } catch (const EXMLDocError& e) {
+      EXPECT_STREQ(e.what(), "Element does not contain a single text node");
+    }
+  }
+  EXPECT_EQ(root->ownerDocument()->saveToBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, NotTextTest,
+    testing::Values(NotText{"ChildElement", R "<a><b>1</b></a></r>"}, NotText{"EmptyChildElement", R "<a><b/></a></r>"},
+                    NotText{"TextThenElement", R "<a>1<b/></a></r>"}, NotText{"ElementThenText", R "<a><b/>1</a></r>"},
+                    NotText{"Comment", R "<a><!--c--></a></r>"}, NotText{"TextAndComment", R "<a>1<!--c--></a></r>"},
+                    NotText{"ProcessingInstruction", R "<a><?pi x?></a></r>"},
+                    NotText{"TextAndCData", R "<a>1<![CDATA[2]]></a></r>"},
+                    NotText{"EntityReference", "<!DOCTYPE r [<!ENTITY e \"v\">]>" R "<a>&e;</a></r>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Text, CDataIsReadAndWrittenThrough) {
+  Ref<ITestNode> root = load(R "<a><![CDATA[x < y && z]]></a><b><![CDATA[]]></b></r>");
+  EXPECT_EQ(root->read(u"a"), u"x < y && z");
+  EXPECT_EQ(root->read(u"b"), u"");
+  root->write(u"a", u"1 < 2");
+  EXPECT_EQ(root->read(u"a"), u"1 < 2");
+  EXPECT_EQ(body(root->ownerDocument()), R "<a><![CDATA[1 < 2]]></a><b><![CDATA[]]></b></r>");
+}
+
+TEST(Text, ReferencesAndTextMakeOneText) {
+  Ref<ITestNode> root = load(R "<a>S&#227;o &amp; Jo&#xE3;o&#10;&lt;</a></r>");
+  EXPECT_EQ(root->read(u"a"), u"São & João\n<");
+}
+
+struct Escape {
+  const char* name;
+  const char16_t* value;
+  const char* written;  // as the element's content in the file
+  friend void PrintTo(const Escape& c, std::ostream* os) { *os << c.name; }
+};
+
+class EscapeTest : public testing::TestWithParam<Escape> {};
+
+TEST_P(EscapeTest, WrittenEscapedAndReadBackUnchanged) {
+  const Escape& c = GetParam();
+  Ref<TXMLDocument> doc = TXMLDocument::create();
+  doc->setEncoding(u"UTF-8");
+  Ref<ITestNode> root = testnodes::testRoot(doc);
+  root->write(u"a", c.value);
+  root->writeAttr(u"v", c.value);
+  EXPECT_EQ(root->read(u"a"), c.value);
+  std::string saved = doc->saveToBytes();
+  EXPECT_NE(saved.find(std::string("<a>") + c.written + "</a>"), std::string::npos) << saved;
+
+  Ref<ITestNode> again = testnodes::testRoot(TXMLDocument::loadFromMemory(saved));
+  EXPECT_EQ(again->read(u"a"), c.value);
+  EXPECT_EQ(again->readAttr(u"v"), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, EscapeTest,
+    testing::Values(Escape{"LessThan", u"a<b", "a&lt;b"}, Escape{"Ampersand", u"R&D", "R&amp;D"},
+                    Escape{"LookAlikeReference", u"&amp;", "&amp;amp;"}, Escape{"GreaterThan", u"]]>", "]]&gt;"},
+                    Escape{"Markup", u"<b>x</b>", "&lt;b&gt;x&lt;/b&gt;"}, Escape{"Quotes", u"\"a\" 'b'", "\"a\" 'b'"},
+                    Escape{"LineBreakAndTab", u"1\n2\t3", "1\n2\t3"}, Escape{"CarriageReturn", u"1\r\n2", "1&#13;\n2"},
+                    Escape{"Accents", u"Conceição", "Concei\xC3\xA7\xC3\xA3o"},
+                    Escape{"BeyondTheBasicPlane", u"\U0001F4C4", "\xF0\x9F\x93\x84"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

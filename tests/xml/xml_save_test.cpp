@@ -1,0 +1,213 @@
+// Saving documents: what is written, and that a save which fails leaves the
+// folder as it found it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/xml/xmlnode.h"
+#include "test_files.h"
+#include "test_nodes.h"
+
+namespace {
+
+using testfiles::readFile;
+using testfiles::TempDir;
+using testfiles::u16;
+using testfiles::writeFile;
+using testnodes::ITestNode;
+
+Ref<TXMLDocument> smallDocument() {
+  Ref<TXMLDocument> doc = TXMLDocument::create();
+  doc->setEncoding(u"UTF-8");
+  testnodes::testRoot(doc)->write(u"v", u"Conceição");
+  return doc;
+}
+
+TEST(Save, NewDocumentDeclaresItsVersionAndNothingElse) {
+  Ref<TXMLDocument> doc = TXMLDocument::create();
+  testnodes::bindTestRoot(doc);
+  EXPECT_EQ(doc->saveToBytes(), "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:example:doctests\"/>\n");
+}
+
+TEST(Save, EncodingFollowsVersionInTheDeclaration) {
+  Ref<TXMLDocument> doc = smallDocument();
+  EXPECT_EQ(doc->saveToBytes(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<r xmlns=\"urn:example:doctests\"><v>Concei\xC3\xA7\xC3\xA3o</v></r>\n");
+}
+
+TEST(Save, WritesTheEncodingTheDeclarationNames) {
+  Ref<TXMLDocument> doc = smallDocument();
+  doc->setEncoding(u"ISO-8859-1");
+  std::string bytes = doc->saveToBytes();
+  EXPECT_NE(bytes.find("encoding=\"ISO-8859-1\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("<v>Concei\xE7\xE3o</v>"), std::string::npos) << bytes;
+  EXPECT_EQ(interfaceCast<ITestNode>(testnodes::bindTestRoot(TXMLDocument::loadFromMemory(bytes)))->read(u"v"),
+            u"Conceição");
+}
+
+TEST(Save, CharacterOutsideTheEncodingIsWrittenAsAReference) {
+  Ref<TXMLDocument> doc = smallDocument();
+  doc->setEncoding(u"ISO-8859-1");
+  testnodes::testRoot(doc)->write(u"v", u"\u015Dx\U0001F4C4");
+  std::string bytes = doc->saveToBytes();
+  EXPECT_EQ(interfaceCast<ITestNode>(testnodes::bindTestRoot(TXMLDocument::loadFromMemory(bytes)))->read(u"v"),
+            u"\u015Dx\U0001F4C4");
+}
+
+TEST(Save, ToFileWritesTheBytesAndLeavesNothingElse) {
+  TempDir dir;
+  Ref<TXMLDocument> doc = smallDocument();
+  doc->saveToFile(u16(dir / "out.xml"));
+  EXPECT_EQ(readFile(dir / "out.xml"), doc->saveToBytes());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+}
+
+TEST(Save, ToFileReplacesAnEarlierFileAndKeepsItsPermissions) {
+  TempDir dir;
+  writeFile(dir / "out.xml", std::string(5000, 'x'));  // longer than the new content
+  ASSERT_EQ(::chmod((dir / "out.xml").c_str(), 0640), 0);
+  Ref<TXMLDocument> doc = smallDocument();
+  doc->saveToFile(u16(dir / "out.xml"));
+  EXPECT_EQ(readFile(dir / "out.xml"), doc->saveToBytes());
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "out.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+}
+
+TEST(Save, ToFileInTheWorkingFolderByBareName) {
+  TempDir dir;
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  try {
+    smallDocument()->saveToFile(u"bare.xml");
+  } catch (...) {
+    std::filesystem::current_path(before);
+    throw;
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(readFile(dir / "bare.xml"), smallDocument()->saveToBytes());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"bare.xml"});
+}
+
+TEST(Save, AfterLoadingWritesWhatWasLoaded) {
+  TempDir dir;
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r xmlns=\"urn:example:doctests\" "
+      "versao=\"2.00\"><v>S\xC3\xA3o</v></r>\n";
+  writeFile(dir / "in.xml", xml);
+  TXMLDocument::loadFromFile(u16(dir / "in.xml"))->saveToFile(u16(dir / "out.xml"));
+  EXPECT_EQ(readFile(dir / "out.xml"), xml);
+}
+
+// ---------------------------------------------------------------- failing saves
+
+struct SaveFailure {
+  const char* name;
+  bool needsNonRoot;
+  // Prepares the folder and gives the target's name.
+  std::function<std::filesystem::path(const TempDir&)> prepare;
+  friend void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveFailureTest : public testing::TestWithParam<SaveFailure> {};
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    files[e.path().lexically_relative(folder).string()] = e.is_regular_file() ? readFile(e.path()) : "<folder>";
+  return files;
+}
+
+TEST_P(SaveFailureTest, ThrowsAndLeavesTheFolderAsItWas) {
+  const SaveFailure& c = GetParam();
+  if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root writes whatever the permissions";
+  TempDir dir;
+  writeFile(dir / "earlier.xml", "<earlier>do not touch</earlier>\n");
+  std::filesystem::path target = c.prepare(dir);
+  // Permissions that the test took away must not hide the files from the snapshot.
+  std::filesystem::perms perms = std::filesystem::status(dir.path()).permissions();
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  auto before = snapshot(dir.path());
+  std::filesystem::permissions(dir.path(), perms);
+
+  EXPECT_THROW(smallDocument()->saveToFile(u16(target)), EXMLDocError);
+
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, SaveFailureTest,
+    testing::Values(SaveFailure{"MissingFolder", false,
+                                [](const TempDir& d) { return d / "no-such-folder" / "out.xml"; }},
+                    SaveFailure{"TargetIsAFolder", false,
+                                [](const TempDir& d) {
+                                  std::filesystem::create_directory(d / "taken.xml");
+                                  writeFile(d / "taken.xml" / "inside.txt", "keep");
+                                  return d / "taken.xml";
+                                }},
+                    SaveFailure{"NameEndsInASlash", false, [](const TempDir& d) { return d / "earlier.xml" / ""; }},
+                    SaveFailure{"FolderNotWritable", true,
+                                [](const TempDir& d) {
+                                  std::filesystem::permissions(d.path(), std::filesystem::perms::owner_read |
+                                                                             std::filesystem::perms::owner_exec);
+                                  return d / "earlier.xml";
+                                }},
+                    SaveFailure{"FolderNotWritableNewFile", true,
+                                [](const TempDir& d) {
+                                  std::filesystem::permissions(d.path(), std::filesystem::perms::owner_read |
+                                                                             std::filesystem::perms::owner_exec);
+                                  return d / "new.xml";
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Characters that an XML 1.0 file cannot hold, not even as a reference.
+class UnwritableTest : public testing::TestWithParam<std::u16string> {};
+
+TEST_P(UnwritableTest, ValueFailsTheSaveInsteadOfGoingMissing) {
+  TempDir dir;
+  writeFile(dir / "out.xml", "<earlier/>");
+  for (bool inAttribute : {false, true}) {
+    SCOPED_TRACE(inAttribute ? "attribute" : "element");
+    Ref<TXMLDocument> doc = smallDocument();
+    Ref<ITestNode> root = testnodes::testRoot(doc);
+    if (inAttribute)
+      root->writeAttr(u"versao", u"2" + GetParam() + u"00");
+    else
+      root->write(u"xNome", u"MERCADO" + GetParam() + u"CENTRAL");
+    try {
+      doc->saveToBytes();
+      ADD_FAILURE() << "written";
+    } catch (const EXMLDocError& e) {
+      EXPECT_NE(std::string(e.what()).find(inAttribute ? "\"versao\"" : "\"xNome\""), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(doc->saveToFile(u16(dir / "out.xml")), EXMLDocError);
+    EXPECT_EQ(readFile(dir / "out.xml"), "<earlier/>");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, UnwritableTest,
+                         testing::Values(std::u16string(1, u'\x01'), std::u16string(1, u'\x1F'),
+                                         std::u16string(1, u'\xFFFE'), std::u16string(1, u'\xFFFF')));
+
+TEST(Save, EmptyFileNameFails) { EXPECT_THROW(smallDocument()->saveToFile(u""), EXMLDocError); }
+
+TEST(Save, UnknownEncodingFailsAndWritesNothing) {
+  TempDir dir;
+  Ref<TXMLDocument> doc = smallDocument();
+  doc->setEncoding(u"X-NO-SUCH-ENCODING");
+  EXPECT_THROW(doc->saveToFile(u16(dir / "out.xml")), EXMLDocError);
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+}  // namespace
