@@ -108,7 +108,7 @@ QImage drawMakerMark() {
 
   QFont name(QStringLiteral("DejaVu Sans"));
   name.setBold(true);
-  name.setPixelSize(15);
+  name.setPixelSize(14);
   p.setFont(name);
   p.setPen(Qt::white);
   p.drawText(QRect(46, 14, 68, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quenrix"));
@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_pictures OUTPUT_FOLDER\n");
     return 2;
   }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
   if (!writeJpeg(drawInvoiceMark(), folder + QStringLiteral("/Image1.jpg")) ||

@@ -1,0 +1,202 @@
+#include "app/Unit1.h"
+
+#include "documents/consCad_v200.h"
+#include "documents/retConsCad_v200.h"
+#include "platform/ui/DateTimeText.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/JpegImage.h"
+#include "platform/ui/ValueListEditor.h"
+#include "platform/ui/WebBrowser.h"
+#include "ui_Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QStringView>
+
+TForm1* Form1 = nullptr;
+Ref<consCad_v200::IXMLTConsCad> ConsCadDoc;
+Ref<retConsCad_v200::IXMLTRetConsCad> RetConsCadDoc;
+QString DocTypeName = QStringLiteral("Consulta ao cadastro de contribuintes do ICMS");
+
+void FinalizeUnit1() {
+  ConsCadDoc.reset();
+  RetConsCadDoc.reset();
+  DocTypeName.clear();
+}
+
+// The pictures live in a static library, whose resource initialiser the
+// linker would drop unless something refers to it. Outside any namespace, as
+// Q_INIT_RESOURCE requires.
+static int registerPictures() {
+  Q_INIT_RESOURCE(pictures);
+  return 0;
+}
+
+bool ShowJpeg(QLabel* label, const QByteArray& jpeg) {
+  const QImage image = DecodeJpeg(jpeg);
+  if (image.isNull()) return false;
+  label->setPixmap(QPixmap::fromImage(image));
+  return true;
+}
+
+namespace {
+
+void showPicture(QLabel* label, const QString& resource) {
+  QFile file(resource);
+  if (file.open(QIODevice::ReadOnly)) ShowJpeg(label, file.readAll());
+}
+
+void setPixelSize(QWidget* widget, int pixels) {
+  QFont font = widget->font();
+  font.setPixelSize(pixels);
+  widget->setFont(font);
+}
+
+void replaceLines(QPlainTextEdit* memo, std::initializer_list<QStringView> lines) {
+  memo->clear();
+  for (QStringView line : lines) memo->appendPlainText(line.toString());
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+  [[maybe_unused]] static const int picturesRegistered = registerPictures();
+
+  // The window font (uic cannot give one in pixels) and background go on
+  // before setupUi, so every child inherits them as it is made rather than
+  // having them pushed down to it afterwards.
+  QFont windowFont(QStringLiteral("MS Sans Serif"));
+  windowFont.setPixelSize(11);
+  setFont(windowFont);
+  QPalette buttonFace = palette();
+  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+  setPalette(buttonFace);
+
+  ui->setupUi(this);
+  move(184, 21);
+  setPixelSize(ui->Label2, 32);
+  setPixelSize(ui->Label3, 32);
+  setPixelSize(ui->GroupBox6, 13);
+  showPicture(ui->Image1, QStringLiteral(":/pictures/Image1.jpg"));
+  showPicture(ui->Image3, QStringLiteral(":/pictures/Image3.jpg"));
+
+  SaveDialog1 = new TSaveDialog(this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->setDefaultExt(QStringLiteral("xml"));
+  SaveDialog1->setFileName(QStringLiteral("NF-e.xml"));
+  SaveDialog1->setFilter(QStringLiteral("Arquivos XML (*.xml)|*.xml"));
+  SaveDialog1->setInitialDir(QDir::homePath());  // there is no drive C
+  OpenDialog1 = new TOpenDialog(this);
+  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+
+  components_ = {
+      ui->PageControl25,
+      ui->TabSheet98, ui->Panel3, ui->WebBrowser1, ui->Memo3, ui->Memo1,
+      ui->Panel2, ui->Label6, ui->Label4, ui->Image1, ui->Label2, ui->Label3, ui->Label7, ui->Image3, ui->Label8,
+      ui->TabSheet86, ui->ValueListEditor76, ui->PageControl26, ui->TabSheet87, ui->ValueListEditor77,
+      ui->Panel4, ui->Button10, ui->Button12, ui->Button11, ui->Button14,
+      ui->TabSheet2, ui->ValueListEditor1, ui->PageControl1, ui->TabSheet3, ui->ValueListEditor2,
+      ui->PageControl2, ui->TabSheet4, ui->ValueListEditor3, ui->PageControl3, ui->TabSheet5, ui->ValueListEditor4,
+      ui->Panel1, ui->Button3, ui->Button1, ui->Button4,
+      ui->TabSheet1, ui->GroupBox6, ui->Label34, ui->Memo2, ui->Label25, ui->Label26, ui->Label31, ui->Label27,
+      ui->Label28, ui->Label30, ui->Label10, ui->Label9, ui->Edit3, ui->Label11, ui->Edit4,
+      SaveDialog1, OpenDialog1,
+  };
+
+  connect(ui->Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+  connect(ui->Button11, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(ui->Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+  connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ui->Button14, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button5Click);
+}
+
+TForm1::~TForm1() = default;
+
+QObject* TForm1::component(const QString& name) const {
+  for (QObject* c : components_) {
+    if (c->objectName() == name) return c;
+  }
+  return nullptr;
+}
+
+void TForm1::Log(const QString& message) { ui->Memo1->appendPlainText(DateTimeToText(Now()) + message); }
+
+void TForm1::Button10Click() {
+  // TODO: command
+}
+
+void TForm1::Button2Click() {
+  // TODO: command
+}
+
+void TForm1::Button12Click() {
+  // TODO: command
+}
+
+void TForm1::Button3Click() {
+  // TODO: command
+}
+
+void TForm1::Button1Click() {
+  // TODO: command
+}
+
+void TForm1::Button5Click() {
+  ui->PageControl25->setCurrentIndex(1);
+  // By class name, not by cast: a class derived from the editor is skipped.
+  for (QObject* c : components_) {
+    if (QLatin1StringView(c->metaObject()->className()).compare(QLatin1StringView("TValueListEditor"),
+                                                                Qt::CaseInsensitive) != 0)
+      continue;
+    auto* editor = static_cast<TValueListEditor*>(c);
+    for (int row = 0; row < editor->rowCount(); ++row) editor->setValue(editor->keyAt(row), QStringLiteral("0"));
+  }
+}
+
+void TForm1::Button6MouseMove() {
+  replaceLines(ui->Memo3, {
+      u"d) Validação de Schema",
+      u"",
+      u"Para garantir minimamente a integridade das informações prestadas e a correta formação",
+      u"dos arquivos XML, o contribuinte deverá submeter o arquivo da NF-e e as demais",
+      u"mensagens XML para validação pelo Schema do XML (XSD \u2013 XML Schema Definition),",
+      u"disponibilizado pela Secretaria de Fazenda Estadual, antes de seu envio.",
+  });
+}
+
+void TForm1::Button1MouseMove() {
+  replaceLines(ui->Memo3, {
+      u"Para reduzir o tamanho final do arquivo XML da NF-e alguns cuidados de programação deverão ser assumidos:",
+      u"",
+      u"- não incluir \"zeros não significativos\" para campos numéricos;",
+      u"- não incluir \"espaços\" no início ou no final de campos numéricos e alfanuméricos;",
+      u"- não incluir comentários no arquivo XML;",
+      u"- não incluir anotação e documentação no arquivo XML (TAG annotation e TAG documentation);",
+      u"- não incluir caracteres de formatação no arquivo XML (\"line-feed\", \"carriage return\", \"tab\", "
+      u"caractere de \"espaço\" entre as TAGs).",
+  });
+}
+
+void TForm1::Button4MouseMove() {
+  replaceLines(ui->Memo3, {
+      u"Para acobertar o trânsito da mercadoria será impressa uma representação gráfica simplificada da NF-e,",
+      u"intitulada DANFE (Documento Auxiliar da NF-e), em papel comum, geralmente em única via, que conterá "
+      u"impressos,",
+      u"em destaque, a chave de acesso e o código de barras linear tomando-se por referência o padrão CODE-128C,",
+      u"para facilitar e agilizar a consulta da NF-e na Internet e a respectiva confirmação de informações ",
+      u"pelas unidades fiscais e contribuintes destinatários.",
+      u"",
+      u"O DANFE não é uma nota fiscal, nem a substitui, servindo apenas como instrumento auxiliar para consulta "
+      u"da NF-e,",
+      u"pois contém a chave de acesso da NF-e, que permite ao detentor desse documento confirmar a efetiva "
+      u"existência da NF-e,",
+      u"através do sítio da Secretaria de Fazenda Estadual autorizadora ou Receita Federal.",
+      u"O contribuinte destinatário não emissor de NF-e poderá escriturar este documento, sendo que sua validade "
+      u"ficará",
+      u"vinculada à efetiva existência da NF-e com autorização de uso no Banco de Dados das administrações",
+      u"tributárias envolvidas no processo.",
+  });
+}
