@@ -5,14 +5,22 @@
 #include "platform/ui/DateTimeText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/JpegImage.h"
+#include "platform/ui/StrToInt.h"
 #include "platform/ui/ValueListEditor.h"
 #include "platform/ui/WebBrowser.h"
+#include "status/Validacao_NFe.h"
 #include "ui_Unit1.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QStringView>
+
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 Ref<consCad_v200::IXMLTConsCad> ConsCadDoc;
@@ -124,24 +132,238 @@ QObject* TForm1::component(const QString& name) const {
 
 void TForm1::Log(const QString& message) { ui->Memo1->appendPlainText(DateTimeToText(Now()) + message); }
 
+namespace {
+
+const QString kNovoOk = QStringLiteral(
+    " - Consulta ao cadastro de contribuintes do ICMS gerada com Sucesso! Clique em \"Salvar\" para gerar o "
+    "arquivo XML referente a Consulta ao cadastro de contribuintes do ICMS criado");
+const QString kNovoFailed = QStringLiteral(" - Erro ao tentar gerar Consulta ao cadastro de contribuintes do ICMS!");
+const QString kSaveFailed = QStringLiteral(" - Erro ao tentar Salvar Nota Fiscal Eletronica!");
+const QString kLoaded =
+    QStringLiteral(" - Arquivo de Consulta ao cadastro de contribuintes do ICMS carregado com sucesso!");
+const QString kLoadFailed = QStringLiteral(
+    " - Erro ao tentar carregar arquivo de Consulta ao cadastro de contribuintes do ICMS! Selecione a op\u00E7\u00E3o "
+    "\"Validar\" para mais informa\u00E7\u00F5es");
+
+QString fromDoc(const std::u16string& text) { return QString::fromStdU16String(text); }
+std::u16string toDoc(const QString& text) { return text.toStdU16String(); }
+
+// The text of a node as the file holds it, without adding the empty text
+// node that the element accessors give an element without content.
+QString textAsLoaded(const Ref<IXMLNode>& node) {
+  if (!node || (node->nodeType() == TNodeType::Element && !node->hasChildNodes())) return QString();
+  return fromDoc(node->text());
+}
+
+// A value read for a row of an editor, written only once every read succeeded.
+struct RowValue {
+  TValueListEditor* editor;
+  QString key;
+  QString value;
+};
+void writeRows(const std::vector<RowValue>& rows) {
+  for (const RowValue& r : rows) r.editor->setValue(r.key, r.value);
+}
+
+}  // namespace
+
 void TForm1::Button10Click() {
-  // TODO: command
+  try {
+    ConsCadDoc = consCad_v200::NewConsCad();
+    ConsCadDoc->ownerDocument()->setEncoding(u"UTF-8");
+    if (CleanField(ui->ValueListEditor76, QStringLiteral("versao"), u'N', 4))
+      ConsCadDoc->Set_versao(toDoc(ui->ValueListEditor76->value(QStringLiteral("versao"))));
+    if (CleanField(ui->ValueListEditor77, QStringLiteral("xServ"), u'C', 8))
+      ConsCadDoc->Get_infCons()->Set_xServ(toDoc(ui->ValueListEditor77->value(QStringLiteral("xServ"))));
+    if (CleanField(ui->ValueListEditor77, QStringLiteral("UF"), u'C', 2))
+      ConsCadDoc->Get_infCons()->Set_UF(toDoc(ui->ValueListEditor77->value(QStringLiteral("UF"))));
+    if (CleanField(ui->ValueListEditor77, QStringLiteral("IE"), u'C', 14))
+      ConsCadDoc->Get_infCons()->Set_IE(toDoc(ui->ValueListEditor77->value(QStringLiteral("IE"))));
+    Log(kNovoOk);
+  } catch (...) {
+    Log(kNovoFailed);
+  }
 }
 
 void TForm1::Button2Click() {
-  // TODO: command
+  try {
+    SaveDialog1->setFileName(Now().toString(QStringLiteral("yyyyMMdd'T'HHmmss")) + QStringLiteral("-ConsCad.xml"));
+    if (!SaveDialog1->Execute(this)) return;
+    const QString fileName = SaveDialog1->fileName();
+    ui->PageControl25->setCurrentIndex(0);
+    if (!ConsCadDoc) throw EXMLDocError("There is no request to save");
+    ConsCadDoc->ownerDocument()->saveToFile(toDoc(fileName));
+    ui->WebBrowser1->Navigate(fileName);
+    Log(QStringLiteral(" - Arquivo de ") + DocTypeName + QStringLiteral("(") + fileName +
+        QStringLiteral(") salvo com sucesso!"));
+  } catch (...) {
+    Log(kSaveFailed);
+  }
 }
 
 void TForm1::Button12Click() {
-  // TODO: command
+  try {
+    if (!OpenDialog1->Execute(this)) return;
+    const QString fileName = OpenDialog1->fileName();
+    ui->PageControl25->setCurrentIndex(0);
+    Ref<consCad_v200::IXMLTConsCad> loaded = consCad_v200::LoadConsCad(toDoc(fileName));
+
+    // Read by the rows' keys without creating anything, so that saving the
+    // request again writes what the file held.
+    std::vector<RowValue> rows;
+    Ref<IXMLNodeList> attributes = loaded->attributeNodes();
+    for (int i = 0, n = ui->ValueListEditor76->rowCount(); i < n; ++i) {
+      const QString key = ui->ValueListEditor76->keyAt(i);
+      rows.push_back({ui->ValueListEditor76, key, textAsLoaded(attributes->find(toDoc(key)))});
+    }
+    Ref<IXMLNode> infCons = loaded->childNodes()->find(u"infCons");
+    for (int i = 0, n = ui->ValueListEditor77->rowCount(); i < n; ++i) {
+      const QString key = ui->ValueListEditor77->keyAt(i);
+      rows.push_back({ui->ValueListEditor77, key, infCons ? textAsLoaded(infCons->childNodes()->find(toDoc(key))) : QString()});
+    }
+
+    ConsCadDoc = loaded;
+    writeRows(rows);
+    ui->WebBrowser1->Navigate(fileName);
+    Log(kLoaded);
+  } catch (...) {
+    Log(kLoadFailed);
+  }
 }
 
 void TForm1::Button3Click() {
-  // TODO: command
+  try {
+    if (!OpenDialog1->Execute(this)) return;
+    const QString fileName = OpenDialog1->fileName();
+    ui->PageControl25->setCurrentIndex(0);
+    Ref<retConsCad_v200::IXMLTRetConsCad> loaded = retConsCad_v200::LoadRetConsCad(toDoc(fileName));
+
+    std::vector<RowValue> rows;
+    auto row = [&rows](TValueListEditor* editor, const char16_t* key, const std::u16string& value) {
+      rows.push_back({editor, QString::fromUtf16(key), fromDoc(value)});
+    };
+    row(ui->ValueListEditor1, u"versao", loaded->Get_versao());
+    Ref<retConsCad_v200::IXMLInfCons> infCons = loaded->Get_infCons();
+    row(ui->ValueListEditor2, u"verAplic", infCons->Get_verAplic());
+    row(ui->ValueListEditor2, u"cStat", infCons->Get_cStat());
+    row(ui->ValueListEditor2, u"xMotivo", infCons->Get_xMotivo());
+    row(ui->ValueListEditor2, u"UF", infCons->Get_UF());
+    row(ui->ValueListEditor2, u"IE", infCons->Get_IE());
+    row(ui->ValueListEditor2, u"CNPJ", infCons->Get_CNPJ());
+    row(ui->ValueListEditor2, u"CPF", infCons->Get_CPF());
+    row(ui->ValueListEditor2, u"dhCons", infCons->Get_dhCons());
+    row(ui->ValueListEditor2, u"cUF", infCons->Get_cUF());
+
+    // A response without a taxpayer record (every rejection) empties the
+    // record and address editors rather than leaving another taxpayer's there.
+    Ref<retConsCad_v200::IXMLInfCad> record;
+    try {
+      record = infCons->Get_infCad()->Get_Item(0);
+    } catch (const EListError&) {
+    }
+    if (record) {
+      row(ui->ValueListEditor3, u"IE", record->Get_IE());
+      row(ui->ValueListEditor3, u"CNPJ", record->Get_CNPJ());
+      row(ui->ValueListEditor3, u"CPF", record->Get_CPF());
+      row(ui->ValueListEditor3, u"UF", record->Get_UF());
+      row(ui->ValueListEditor3, u"cSit", record->Get_cSit());
+      row(ui->ValueListEditor3, u"indCredNFe", record->Get_indCredNFe());
+      row(ui->ValueListEditor3, u"indCredCTe", record->Get_indCredCTe());
+      row(ui->ValueListEditor3, u"xNome", record->Get_xNome());
+      row(ui->ValueListEditor3, u"xFant", record->Get_xFant());
+      row(ui->ValueListEditor3, u"xRegApur", record->Get_xRegApur());
+      row(ui->ValueListEditor3, u"CNAE", record->Get_CNAE());
+      row(ui->ValueListEditor3, u"dIniAtiv", record->Get_dIniAtiv());
+      row(ui->ValueListEditor3, u"dUltSit", record->Get_dUltSit());
+      row(ui->ValueListEditor3, u"dBaixa", record->Get_dBaixa());
+      row(ui->ValueListEditor3, u"IEUnica", record->Get_IEUnica());
+      row(ui->ValueListEditor3, u"IEAtual", record->Get_IEAtual());
+      Ref<retConsCad_v200::IXMLTEndereco> ender = record->Get_ender();
+      row(ui->ValueListEditor4, u"xLgr", ender->Get_xLgr());
+      row(ui->ValueListEditor4, u"nro", ender->Get_nro());
+      row(ui->ValueListEditor4, u"xCpl", ender->Get_xCpl());
+      row(ui->ValueListEditor4, u"xBairro", ender->Get_xBairro());
+      row(ui->ValueListEditor4, u"cMun", ender->Get_cMun());
+      row(ui->ValueListEditor4, u"xMun", ender->Get_xMun());
+      row(ui->ValueListEditor4, u"CEP", ender->Get_CEP());
+    } else {
+      for (TValueListEditor* editor : {ui->ValueListEditor3, ui->ValueListEditor4})
+        for (int i = 0, n = editor->rowCount(); i < n; ++i) rows.push_back({editor, editor->keyAt(i), QString()});
+    }
+
+    RetConsCadDoc = loaded;
+    writeRows(rows);
+    ui->WebBrowser1->Navigate(fileName);
+    Log(kLoaded);
+  } catch (...) {
+    Log(kLoadFailed);
+  }
 }
 
 void TForm1::Button1Click() {
-  // TODO: command
+  const QString caption = QStringLiteral("Aten\u00E7\u00E3o");
+  std::optional<int32_t> code;
+  QString message;
+  try {
+    code = StrToInt(ui->ValueListEditor2->value(QStringLiteral("CStat")));
+    message = QString::fromStdU16String(Validacao_NFe::StatusMessage(*code));
+  } catch (...) {
+    MessageBox(this, QStringLiteral("Erro ao testar campo CStat"), caption, MB_ICONERROR);
+    return;
+  }
+  MessageBox(this, QStringLiteral("cStat %1: %2").arg(*code).arg(message), caption, MB_ICONINFORMATION);
+}
+
+// ---------------------------------------------------------------- field cleaning
+
+namespace {
+// Characters are counted as code points, so a cut never splits a surrogate pair.
+QString firstChars(const QString& text, qsizetype count) {
+  QList<uint> points = text.toUcs4();
+  if (points.size() <= count) return text;
+  points.resize(count);
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+}
+char32_t asciiUpper(char32_t c) { return c >= U'a' && c <= U'z' ? c - 0x20 : c; }
+}  // namespace
+
+QString FilterChars(const QString& Allowed, const QString& Source) {
+  QList<uint> allowed = Allowed.toUcs4();
+  QList<uint> out;
+  for (uint c : Source.toUcs4())
+    if (allowed.contains(asciiUpper(c))) out.append(c);
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size());
+}
+
+QString ReplaceAccents(const QString& Source) {
+  static_assert(std::size(AccentedLetters) == std::size(PlainLetters));
+  const std::u16string_view accented = AccentedLetters;
+  QString result = Source;
+  for (QChar& c : result) {
+    size_t j = accented.find(c.unicode());
+    if (j != std::u16string_view::npos) c = QChar(PlainLetters[j]);
+  }
+  return result;
+}
+
+bool CleanField(TValueListEditor* Editor, const QString& Key, QChar Kind, int MaxLen) {
+  constexpr qsizetype filterLimit = 255;
+  QString value = Editor->value(Key);
+  qsizetype begin = 0, end = value.size();
+  while (begin < end && value[begin].unicode() <= 0x20) ++begin;
+  while (end > begin && value[end - 1].unicode() <= 0x20) --end;
+  Editor->setValue(Key, value.mid(begin, end - begin));
+
+  if (MaxLen != -1) Editor->setValue(Key, firstChars(Editor->value(Key), MaxLen < 0 ? 0 : MaxLen));
+
+  const char16_t kind = Kind.toUpper().unicode();
+  const bool text = kind == u'C';
+  if (text || kind == u'N' || kind == u'D')
+    Editor->setValue(Key, FilterChars(QString::fromUtf16(text ? TextFieldChars : NumericFieldChars),
+                                      firstChars(Editor->value(Key), filterLimit)));
+  if (text) Editor->setValue(Key, ReplaceAccents(Editor->value(Key)));
+
+  return !Editor->value(Key).isEmpty();
 }
 
 void TForm1::Button5Click() {
