@@ -1,5 +1,6 @@
 #include "platform/xml/xmlnode.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
@@ -256,13 +257,13 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
 
   int32_t count() const override {
     int32_t n = 0;
-    for (xmlAttr* a = host_->node_->properties; a; a = a->next) ++n;
+    for (xmlAttr* a = first(); a; a = a->next) ++n;
     return n;
   }
   Ref<IXMLNode> at(int32_t index) override {
     if (index >= 0) {
       int32_t i = 0;
-      for (xmlAttr* a = host_->node_->properties; a; a = a->next, ++i)
+      for (xmlAttr* a = first(); a; a = a->next, ++i)
         if (i == index) return wrap(a);
     }
     throw EListError(index);
@@ -276,6 +277,7 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     xmlAttr* a = lookUp(wanted);
     if (!a) {
       if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
+      if (host_->node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
       a = xmlNewProp(host_->node_, xml(wanted), reinterpret_cast<const xmlChar*>(""));
     }
     return wrap(a);
@@ -289,13 +291,16 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
   }
 
   xmlAttr* lookUp(std::string_view name) const {
-    for (xmlAttr* a = host_->node_->properties; a; a = a->next)
+    for (xmlAttr* a = first(); a; a = a->next)
       if (matchesName(reinterpret_cast<xmlNode*>(a), name)) return a;
     return nullptr;
   }
 
  private:
   Ref<IXMLNode> wrap(xmlAttr* a) { return host_->document_->wrap(reinterpret_cast<xmlNode*>(a), host_)->ref(); }
+  // Only an element has attributes; other kinds of node (an entity
+  // declaration under a reference, an attribute) have no such field.
+  xmlAttr* first() const { return host_->node_->type == XML_ELEMENT_NODE ? host_->node_->properties : nullptr; }
   TXMLNode* host_;
 };
 
@@ -607,6 +612,25 @@ Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
 }
 
 namespace {
+bool isBlank(const xmlChar* s) {
+  for (; s && *s; ++s)
+    if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') return false;
+  return true;
+}
+// The parser keeps text of white space only where it is an element's only
+// content; drop it there too.
+void dropBlankText(xmlNode* element) {
+  for (xmlNode* c = element->children; c;) {
+    xmlNode* next = c->next;
+    if (c->type == XML_TEXT_NODE && isBlank(c->content)) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      dropBlankText(c);
+    }
+    c = next;
+  }
+}
 // What a parse gave: the document, or the parser's first error.
 xmlDoc* checkParsed(xmlParserCtxt* ctxt, xmlDoc* parsed) {
   XmlDocPtr doc{parsed};
@@ -616,6 +640,20 @@ xmlDoc* checkParsed(xmlParserCtxt* ctxt, xmlDoc* parsed) {
     throw EDOMParseError("The document could not be parsed", 0);
   }
   if (!xmlDocGetRootElement(doc.get())) throw EDOMParseError("Document has no root element", 0);
+  dropBlankText(xmlDocGetRootElement(doc.get()));
+  // An encoding name that neither libxml2 nor iconv knows may still find an
+  // ICU converter, through which libxml2 2.9 garbles text both ways (drops
+  // characters, writes references inside tags): refuse such a document.
+  if (doc->encoding) {
+    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(chars(doc->encoding));
+    bool usable = handler && (handler->input
+#ifdef LIBXML_ICONV_ENABLED
+                              || handler->iconv_in
+#endif
+                             );
+    if (handler) xmlCharEncCloseFunc(handler);
+    if (!usable) throw EDOMParseError(std::string("Unsupported encoding ") + chars(doc->encoding), 0);
+  }
   return doc.release();
 }
 }  // namespace
@@ -751,7 +789,23 @@ const xmlNode* firstUnwritable(const xmlNode* n) {
 }
 }  // namespace
 
+namespace {
+// libxml2 writes a namespace declaration's URI as it is, unescaped: a "<" in
+// it (from "&lt;" in the file read) would make the written file unreadable.
+const xmlNs* firstUnwritableNamespace(const xmlNode* n) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    for (const xmlNs* ns = n->nsDef; ns; ns = ns->next)
+      if (ns->href && xmlStrchr(ns->href, '<')) return ns;
+    if (const xmlNs* bad = firstUnwritableNamespace(n->children)) return bad;
+  }
+  return nullptr;
+}
+}  // namespace
+
 std::string TXMLDocument::saveToBytes() const {
+  if (firstUnwritableNamespace(doc_->children))
+    throw EXMLDocError("A namespace URI holds a character that an XML file cannot hold");
   if (const xmlNode* bad = firstUnwritable(doc_->children)) {
     const xmlNode* owner = bad->parent ? bad->parent : bad;
     throw EXMLDocError(std::string("The text of \"") + chars(owner->name) +
@@ -765,7 +819,14 @@ std::string TXMLDocument::saveToBytes() const {
   long written = xmlSaveDoc(save, doc_);
   int closed = xmlSaveClose(save);
   if (written < 0 || closed < 0) throw EXMLDocError("The document could not be written");
-  return std::string(chars(xmlBufferContent(buffer.get())), static_cast<size_t>(xmlBufferLength(buffer.get())));
+  std::string bytes(chars(xmlBufferContent(buffer.get())), static_cast<size_t>(xmlBufferLength(buffer.get())));
+  // A reader finds the encoding from the first bytes. A stateful encoding
+  // such as UTF-7 writes even "<?xml" in a form no reader recognises, so
+  // such a file could never be opened again: refuse to write it.
+  if (bytes.size() < 4 ||
+      xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()), 4) == XML_CHAR_ENCODING_NONE)
+    throw EXMLDocError(std::string("Cannot write the encoding \"") + (encoding ? encoding : "") + "\"");
+  return bytes;
 }
 
 void TXMLDocument::saveToFile(const std::u16string& fileName) const {

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"RecordWithoutEnder", withRecords({Record{kRecord, std::nullopt}}), {}, "UTF-8"},
         OpenCase{"ValuesAsTheFileHoldsThem",
                  Response{QStringLiteral(" 2.00 "),
-                          {{"verAplic", "  "}, {"cStat", "0111"}, {"xMotivo", "Consulta  com espaços "},
+                          {{"verAplic", " SP_NFE "}, {"cStat", "0111"}, {"xMotivo", "Consulta  com espaços "},
                            {"UF", "sp"}, {"IE", "ISENTO"}, {"CPF", "00012345678"}, {"cUF", "035"}},
                           {Record{{{"IE", "000000000001"}, {"CPF", "00012345678"}, {"xNome", " Ânia & Cia <ME> "},
                                    {"xFant", "\"Café\" d'Ávila"}, {"CNAE", "0001"}, {"dBaixa", ""}},

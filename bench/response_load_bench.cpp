@@ -1,0 +1,517 @@
+// Loading a response as the response tab does, beside libxml2's own parse of
+// the same file, for responses of 1, 1 000 and 100 000 records.
+//
+// xmlReadFile/L/N: xmlReadFile with the options the document layer parses
+//   with, then xmlFreeDoc; nothing more.
+// load+reads/L/N: LoadRetConsCad, the 33 reads of the response tab (root
+//   versao, the nine of infCons, the sixteen of record 0 and the seven of its
+//   address, each read walking from the root as the tab does), release.
+// reads/L/N: the 33 reads alone, on a response loaded beforehand.
+// record0/L/N: only the 23 reads of record 0 and its address, likewise.
+//   Reading record 0 must cost the same however many records follow it.
+//
+// L is the layout of the generated file: "complete" holds every element the
+// tab reads; "typical" is a query by CNPJ answered as the registry answers
+// it, so infCons has no IE or CPF and a record no CPF, dBaixa or xCpl; the
+// tab's reads of those append them, infCons's behind its last record.
+//
+// Times are CPU times (the kernel's reading of the file and faulting in of
+// pages included), so that other work on the machine does not count.
+// Every run reports peak_MiB: the largest rise of the heap during one
+// iteration, counted through libxml2's allocation hooks and the global
+// operator new and delete. The program writes its files into a temporary
+// folder and removes them at exit. At the end it prints the ratios of
+// load+reads to xmlReadFile (targets at 100 000 records: 1.3 in time and in
+// memory) and of the reads at 100 000 records to those at 1.
+#include "documents/retConsCad_v200.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xmlmemory.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+// ---------------------------------------------------------------- heap count
+
+namespace {
+
+std::atomic<size_t> heapNow{0};
+std::atomic<size_t> heapPeak{0};
+
+void counted(void* p) {
+  if (!p) return;
+  size_t now = heapNow.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
+  size_t peak = heapPeak.load(std::memory_order_relaxed);
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+void uncounted(void* p) {
+  if (p) heapNow.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+}
+
+// Not inlined: the replaced operator new and delete reach malloc and free
+// through them, which GCC would otherwise take for a mismatched pair.
+[[gnu::noinline]] void* countingMalloc(size_t size) {
+  void* p = std::malloc(size);
+  counted(p);
+  return p;
+}
+[[gnu::noinline]] void countingFree(void* p) {
+  uncounted(p);
+  std::free(p);
+}
+void* countingRealloc(void* p, size_t size) {
+  size_t before = p ? malloc_usable_size(p) : 0;
+  void* q = std::realloc(p, size);
+  if (q || size == 0) heapNow.fetch_sub(before, std::memory_order_relaxed);
+  counted(q);
+  return q;
+}
+char* countingStrdup(const char* s) {
+  size_t n = std::strlen(s) + 1;
+  auto* d = static_cast<char*>(countingMalloc(n));
+  if (d) std::memcpy(d, s, n);
+  return d;
+}
+
+// The rise of the heap over its level when the scope began.
+class PeakScope {
+ public:
+  PeakScope() : base_(heapNow.load()) { heapPeak.store(base_); }
+  size_t rise() const { return heapPeak.load() - base_; }
+
+ private:
+  size_t base_;
+};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = countingMalloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { countingFree(p); }
+void operator delete[](void* p) noexcept { countingFree(p); }
+void operator delete(void* p, size_t) noexcept { countingFree(p); }
+void operator delete[](void* p, size_t) noexcept { countingFree(p); }
+
+// ---------------------------------------------------------------- responses
+
+namespace {
+
+using namespace retConsCad_v200;
+
+struct XmlDocFree {
+  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+enum class Layout { Complete, Typical };
+const char* layoutName(Layout l) { return l == Layout::Complete ? "complete" : "typical"; }
+constexpr std::array<int, 3> recordCounts{1, 1000, 100000};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "response-load-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TempFolder& folder() {
+  static TempFolder f;
+  return f;
+}
+
+void element(std::string& out, const char* name, const std::string& value) {
+  out += '<';
+  out += name;
+  out += '>';
+  out += value;
+  out += "</";
+  out += name;
+  out += '>';
+}
+
+std::string digits(long long value, int width) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lld", width, value);
+  return buffer;
+}
+
+void writeRecord(std::string& out, int i, Layout layout) {
+  const bool all = layout == Layout::Complete;
+  out += "<infCad>";
+  element(out, "IE", digits(100000000000LL + i, 12));
+  element(out, "CNPJ", digits(12345678000000LL + i, 14));
+  if (all) element(out, "CPF", digits(10000000000LL + i, 11));
+  element(out, "UF", "SP");
+  element(out, "cSit", i % 7 ? "1" : "0");
+  element(out, "indCredNFe", "1");
+  element(out, "indCredCTe", "4");
+  element(out, "xNome", "EMPRESA EXEMPLO DE COMÉRCIO " + std::to_string(i) + " LTDA");
+  element(out, "xFant", "LOJA " + std::to_string(i));
+  element(out, "xRegApur", "NORMAL - REGIME PERIÓDICO DE APURAÇÃO");
+  element(out, "CNAE", digits(4711302, 7));
+  element(out, "dIniAtiv", "2001-02-03");
+  element(out, "dUltSit", "2015-06-07");
+  if (all) element(out, "dBaixa", "2020-01-31");
+  element(out, "IEUnica", "0");
+  element(out, "IEAtual", digits(100000000000LL + i, 12));
+  out += "<ender>";
+  element(out, "xLgr", "AVENIDA PAULISTA");
+  element(out, "nro", std::to_string(1 + i % 3000));
+  if (all) element(out, "xCpl", "CONJUNTO " + std::to_string(i % 100));
+  element(out, "xBairro", "BELA VISTA");
+  element(out, "cMun", "3550308");
+  element(out, "xMun", "SÃO PAULO");
+  element(out, "CEP", digits(1310100 + i % 900, 8));
+  out += "</ender></infCad>";
+}
+
+std::string writeResponse(Layout layout, int records) {
+  std::filesystem::path path =
+      folder().path() / (std::string(layoutName(layout)) + "-" + std::to_string(records) + ".xml");
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<retConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons>";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  auto flush = [&] {
+    if (std::fwrite(out.data(), 1, out.size(), f) != out.size()) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+    out.clear();
+  };
+  element(out, "verAplic", "SP-NFE-20240101");
+  element(out, "cStat", records > 1 ? "112" : "111");
+  element(out, "xMotivo", records > 1 ? "Consulta cadastro com mais de uma ocorrência"
+                                      : "Consulta cadastro com uma ocorrência");
+  element(out, "UF", "SP");
+  if (layout == Layout::Complete) element(out, "IE", "100000000000");
+  element(out, "CNPJ", "12345678000000");
+  if (layout == Layout::Complete) element(out, "CPF", "10000000000");
+  element(out, "dhCons", "2024-01-02T03:04:05-03:00");
+  element(out, "cUF", "35");
+  for (int i = 0; i < records; ++i) {
+    writeRecord(out, i, layout);
+    if (out.size() > (1u << 20)) flush();
+  }
+  out += "</infCons></retConsCad>";
+  flush();
+  if (std::fclose(f) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  return path.string();
+}
+
+// The file of that layout and size, written on first use.
+const std::string& responseFile(Layout layout, int records) {
+  static std::map<std::pair<Layout, int>, std::string> files;
+  auto [it, added] = files.try_emplace({layout, records});
+  if (added) it->second = writeResponse(layout, records);
+  return it->second;
+}
+
+// The reads of the response tab, in its order; each one goes from the root.
+using InfConsRead = std::u16string (IXMLInfCons::*)();
+using RecordRead = std::u16string (IXMLInfCad::*)();
+using AddressRead = std::u16string (IXMLTEndereco::*)();
+constexpr InfConsRead infConsReads[] = {
+    &IXMLInfCons::Get_verAplic, &IXMLInfCons::Get_cStat, &IXMLInfCons::Get_xMotivo,
+    &IXMLInfCons::Get_UF,       &IXMLInfCons::Get_IE,    &IXMLInfCons::Get_CNPJ,
+    &IXMLInfCons::Get_CPF,      &IXMLInfCons::Get_dhCons, &IXMLInfCons::Get_cUF};
+constexpr RecordRead recordReads[] = {
+    &IXMLInfCad::Get_IE,         &IXMLInfCad::Get_CNPJ,    &IXMLInfCad::Get_CPF,        &IXMLInfCad::Get_UF,
+    &IXMLInfCad::Get_cSit,       &IXMLInfCad::Get_indCredNFe, &IXMLInfCad::Get_indCredCTe, &IXMLInfCad::Get_xNome,
+    &IXMLInfCad::Get_xFant,      &IXMLInfCad::Get_xRegApur, &IXMLInfCad::Get_CNAE,      &IXMLInfCad::Get_dIniAtiv,
+    &IXMLInfCad::Get_dUltSit,    &IXMLInfCad::Get_dBaixa,  &IXMLInfCad::Get_IEUnica,    &IXMLInfCad::Get_IEAtual};
+constexpr AddressRead addressReads[] = {&IXMLTEndereco::Get_xLgr,    &IXMLTEndereco::Get_nro,
+                                        &IXMLTEndereco::Get_xCpl,    &IXMLTEndereco::Get_xBairro,
+                                        &IXMLTEndereco::Get_cMun,    &IXMLTEndereco::Get_xMun,
+                                        &IXMLTEndereco::Get_CEP};
+static_assert(std::size(infConsReads) + std::size(recordReads) + std::size(addressReads) + 1 == 33);
+
+void readRecord0(const Ref<IXMLTRetConsCad>& root) {
+  for (RecordRead read : recordReads)
+    benchmark::DoNotOptimize(((*root->Get_infCons()->Get_infCad()->Get_Item(0)).*read)());
+  for (AddressRead read : addressReads)
+    benchmark::DoNotOptimize(((*root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender()).*read)());
+}
+
+void readResponseTab(const Ref<IXMLTRetConsCad>& root) {
+  benchmark::DoNotOptimize(root->Get_versao());
+  for (InfConsRead read : infConsReads) benchmark::DoNotOptimize(((*root->Get_infCons()).*read)());
+  readRecord0(root);
+}
+
+// What the generator wrote, read back once: the benchmark measures the
+// right document, or reports an error instead of a time.
+std::string checkResponse(const Ref<IXMLTRetConsCad>& root, int records) {
+  Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
+  if (list->Get_Count() != records) return "wrong number of records";
+  Ref<IXMLInfCad> first = list->Get_Item(0);
+  if (first->Get_IE() != u"100000000000" || first->Get_ender()->Get_xMun() != u"SÃO PAULO")
+    return "record 0 does not read back";
+  return {};
+}
+
+// Loads the file and checks it; on failure the benchmark ends with the error.
+Ref<IXMLTRetConsCad> loadChecked(benchmark::State& state, Layout layout, int records) {
+  try {
+    Ref<IXMLTRetConsCad> root = LoadRetConsCad(toUtf16(responseFile(layout, records)));
+    if (std::string error = checkResponse(root, records); !error.empty()) {
+      state.SkipWithError(error.c_str());
+      return nullptr;
+    }
+    return root;
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- benchmarks
+
+// The options the document layer parses with, less its silencing of errors.
+constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
+
+void setMemory(benchmark::State& state, size_t peak) {
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
+// libxml2's own loader of external entities, taken before the document
+// layer put in its place one that refuses everything: xmlReadFile reaches
+// the file it is given through that loader too.
+xmlExternalEntityLoader libxml2Loader = nullptr;
+
+class Libxml2Loader {
+ public:
+  Libxml2Loader() : saved_(xmlGetExternalEntityLoader()) { xmlSetExternalEntityLoader(libxml2Loader); }
+  ~Libxml2Loader() { xmlSetExternalEntityLoader(saved_); }
+  Libxml2Loader(const Libxml2Loader&) = delete;
+  Libxml2Loader& operator=(const Libxml2Loader&) = delete;
+
+ private:
+  xmlExternalEntityLoader saved_;
+};
+
+// The response that the read benchmarks keep loaded between their runs.
+struct Loaded {
+  std::pair<Layout, int> key{};
+  Ref<IXMLTRetConsCad> root;
+};
+Loaded& kept() {
+  static Loaded k;
+  return k;
+}
+
+void libxml2Parse(benchmark::State& state, Layout layout, int records) {
+  kept().root.reset();
+  const std::string& file = responseFile(layout, records);
+  Libxml2Loader loader;
+  // Parsed once untimed and checked, as loadAndRead checks its document.
+  if (XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, parseOptions)}; !doc) {
+    const xmlError* e = xmlGetLastError();
+    state.SkipWithError(("xmlReadFile failed: " + std::string(e && e->message ? e->message : "?")).c_str());
+    return;
+  }
+  size_t peak = 0;
+  for (auto _ : state) {
+    PeakScope scope;
+    {
+      XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, parseOptions)};
+      benchmark::DoNotOptimize(doc.get());
+    }
+    peak = std::max(peak, scope.rise());
+  }
+  setMemory(state, peak);
+}
+
+void loadAndRead(benchmark::State& state, Layout layout, int records) {
+  kept().root.reset();
+  if (!loadChecked(state, layout, records)) return;
+  const std::u16string file = toUtf16(responseFile(layout, records));
+  size_t peak = 0;
+  for (auto _ : state) {
+    PeakScope scope;
+    readResponseTab(LoadRetConsCad(file));
+    peak = std::max(peak, scope.rise());
+  }
+  setMemory(state, peak);
+}
+
+// reads: the 33 reads of the tab; record0: only the 23 of record 0 and its
+// address. Both on a response loaded once, after a first round of reads
+// has created what the file lacks.
+template <void (*Reads)(const Ref<IXMLTRetConsCad>&)>
+void readsOnly(benchmark::State& state, Layout layout, int records) {
+  Loaded& k = kept();
+  if (!k.root || k.key != std::pair{layout, records}) {
+    k.root.reset();
+    k.root = loadChecked(state, layout, records);
+    if (!k.root) return;
+    k.key = {layout, records};
+  }
+  Ref<IXMLTRetConsCad> root = k.root;
+  readResponseTab(root);
+  size_t peak = 0;
+  for (auto _ : state) {
+    PeakScope scope;
+    Reads(root);
+    peak = std::max(peak, scope.rise());
+  }
+  setMemory(state, peak);
+}
+
+std::string nameOf(const char* what, Layout layout, int records) {
+  return std::string(what) + "/" + layoutName(layout) + "/" + std::to_string(records);
+}
+
+void registerAll() {
+  for (Layout layout : {Layout::Complete, Layout::Typical}) {
+    for (int records : recordCounts) {
+      double minTime = records >= 100000 ? 3.0 : 0.5;
+      benchmark::RegisterBenchmark(nameOf("xmlReadFile", layout, records).c_str(), libxml2Parse, layout, records)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(minTime);
+      benchmark::RegisterBenchmark(nameOf("load+reads", layout, records).c_str(), loadAndRead, layout, records)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(minTime);
+    }
+    for (int records : recordCounts) {
+      benchmark::RegisterBenchmark(nameOf("reads", layout, records).c_str(), readsOnly<readResponseTab>, layout,
+                                   records)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(nameOf("record0", layout, records).c_str(), readsOnly<readRecord0>, layout,
+                                   records)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- summary
+
+struct Result {
+  double seconds = 0;  // CPU time per iteration, mean over repetitions
+  double peakMiB = 0;
+  int runs = 0;
+};
+
+// The console's report, and each run's time and peak kept for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  std::map<std::string, Result> results;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      Result& r = results[run.run_name.function_name];
+      double seconds = run.GetAdjustedCPUTime() * timeUnitSeconds(run.time_unit);
+      auto peak = run.counters.find("peak_MiB");
+      r.seconds = (r.seconds * r.runs + seconds) / (r.runs + 1);
+      if (peak != run.counters.end()) r.peakMiB = (r.peakMiB * r.runs + peak->second.value) / (r.runs + 1);
+      ++r.runs;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+ private:
+  static double timeUnitSeconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-9;
+      case benchmark::kMicrosecond: return 1e-6;
+      case benchmark::kMillisecond: return 1e-3;
+      default: return 1.0;
+    }
+  }
+};
+
+void printSummary(const std::map<std::string, Result>& results) {
+  auto find = [&](const std::string& name) -> const Result* {
+    auto it = results.find(name);
+    return it == results.end() || it->second.seconds <= 0 ? nullptr : &it->second;
+  };
+  std::printf("\n");
+  for (Layout layout : {Layout::Complete, Layout::Typical}) {
+    for (int records : recordCounts) {
+      const Result* ours = find(nameOf("load+reads", layout, records));
+      const Result* theirs = find(nameOf("xmlReadFile", layout, records));
+      if (!ours || !theirs || theirs->peakMiB <= 0) continue;
+      std::printf("load+reads / xmlReadFile: time %.2f, memory %.2f  (%s, %d records)\n",
+                  ours->seconds / theirs->seconds, ours->peakMiB / theirs->peakMiB, layoutName(layout), records);
+    }
+  }
+  for (const char* what : {"reads", "record0"}) {
+    for (Layout layout : {Layout::Complete, Layout::Typical}) {
+      const Result* one = find(nameOf(what, layout, 1));
+      const Result* many = find(nameOf(what, layout, 100000));
+      if (!one || !many) continue;
+      std::printf("%s at 100000 records / at 1 record: time %.2f  (%s)\n", what, many->seconds / one->seconds,
+                  layoutName(layout));
+    }
+  }
+  std::printf("targets: at 100000 records load+reads within 1.30 of xmlReadFile in time and memory; "
+              "reads and record0 at 100000 records as fast as at 1\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The heap keeps what it has grown to: freed memory goes back to malloc,
+  // never to the system, so no iteration pays for faulting its pages in
+  // again (on a virtual machine that costs more than the parse itself, and
+  // whether glibc trims depends on what else lies at the top of the heap).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes; also stops it moving
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  // Before libxml2 allocates anything, so that every block it frees was counted.
+  if (xmlMemSetup(countingFree, countingMalloc, countingRealloc, countingStrdup) != 0) {
+    std::fprintf(stderr, "xmlMemSetup failed\n");
+    return 1;
+  }
+  xmlInitParser();
+  libxml2Loader = xmlGetExternalEntityLoader();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerAll();
+  SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  printSummary(reporter.results);
+  return 0;
+}
