@@ -1,7 +1,7 @@
 // The request tab's commands driven through the window: "1.Novo" (Button10),
 // "2.Salvar" (Button11) and "Abrir" (Button12), with the dialogs answered
 // through their seam and the clock fixed.
-#include "WindowFixture.h"
+#include "CommandFixture.h"
 
 #include "documents/consCad_v200.h"
 #include "platform/ui/ValueListEditor.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-#define NFE "http://www.portalfiscal.inf.br/nfe"
 #define UTF8_DECL "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 
 // What "1.Novo" then "2.Salvar" write from the rows the window starts with.
@@ -31,18 +30,11 @@ const QByteArray kInitialRequest =
     UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>BA</UF>"
               "<IE>51739264</IE></infCons></ConsCad>\n";
 
-// 2024-03-05 14:07:09 in the pt_BR short date and long time.
-const QString kStamp = QStringLiteral("05/03/2024 14:07:09");
 
 const QString kNovoOk = QStringLiteral(
     " - Consulta ao cadastro de contribuintes do ICMS gerada com Sucesso! Clique em \"Salvar\" para gerar o "
     "arquivo XML referente a Consulta ao cadastro de contribuintes do ICMS criado");
 const QString kSaveFailed = QStringLiteral(" - Erro ao tentar Salvar Nota Fiscal Eletronica!");
-const QString kOpened =
-    QStringLiteral(" - Arquivo de Consulta ao cadastro de contribuintes do ICMS carregado com sucesso!");
-const QString kOpenFailed = QStringLiteral(
-    " - Erro ao tentar carregar arquivo de Consulta ao cadastro de contribuintes do ICMS! Selecione a opção "
-    "\"Validar\" para mais informações");
 QString savedLine(const QString& stamp, const QString& file) {
   return stamp + QStringLiteral(" - Arquivo de Consulta ao cadastro de contribuintes do ICMS(") + file +
          QStringLiteral(") salvo com sucesso!");
@@ -60,59 +52,19 @@ struct RequestRows {
   }
 };
 
-class RequestCommandsTest : public WindowTest {
+class RequestCommandsTest : public CommandTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    previousLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    ASSERT_TRUE(dir.isValid());
-    setClock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-    DialogSeam::answerFileDialogs([this](const FileDialogRequest& request) -> std::optional<QString> {
-      asked.push_back(request);
-      if (answers.empty()) {
-        ADD_FAILURE() << "a file dialog that the test did not expect";
-        return std::nullopt;
-      }
-      std::optional<QString> answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
-    DialogSeam::answerMessageBoxes([this](const MessageBoxRequest& box) {
-      boxes.push_back(box);
-      return IDOK;
-    });
-  }
   void TearDown() override {
-    EXPECT_TRUE(answers.empty()) << "a file dialog that the test expected was not shown";
     EXPECT_TRUE(boxes.empty()) << "a message box came up: " << boxes.front().text.toStdString();
-    QLocale::setDefault(previousLocale);
-    WindowTest::TearDown();
+    CommandTest::TearDown();
   }
 
-  void setClock(const QDateTime& t) {
-    SetClockForTesting([t] { return t; });
-  }
-  void click(const char* button) { get<QPushButton>(QString::fromLatin1(button)).click(); }
-  // The next file dialog is answered with that file, or cancelled.
-  void choose(const QString& file) { answers.push_back(file); }
-  void cancel() { answers.push_back(std::nullopt); }
-
-  QString path(const QString& name) const { return dir.filePath(name); }
-  QString write(const QString& name, const QByteArray& bytes) {
-    const QString file = path(name);
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-      ADD_FAILURE() << "cannot write " << name.toStdString();
-    return file;
-  }
   static std::optional<QByteArray> read(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return f.readAll();
   }
 
-  TValueListEditor& editor(const char* name) { return get<TValueListEditor>(QString::fromLatin1(name)); }
   RequestRows rows() {
     auto& top = editor("ValueListEditor76");
     auto& inf = editor("ValueListEditor77");
@@ -130,12 +82,6 @@ class RequestCommandsTest : public WindowTest {
     inf.setValue(QStringLiteral("CPF"), r.CPF);
   }
 
-  QStringList log() {
-    const QString text = get<QPlainTextEdit>(QStringLiteral("Memo1")).toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-  }
-  QTabWidget& pages() { return get<QTabWidget>(QStringLiteral("PageControl25")); }
-  TWebBrowser& view() { return get<TWebBrowser>(QStringLiteral("WebBrowser1")); }
   QStringList filesIn(const QString& folder) const {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   }
@@ -148,12 +94,6 @@ class RequestCommandsTest : public WindowTest {
     click("Button11");
     return file;
   }
-
-  QTemporaryDir dir;
-  QLocale previousLocale;
-  std::deque<std::optional<QString>> answers;
-  std::vector<FileDialogRequest> asked;
-  std::vector<MessageBoxRequest> boxes;
 };
 
 const RequestRows kInitialRows{"2.00", "CONS-CAD", "BA", "51739264", "72408519000163", "39517284606"};

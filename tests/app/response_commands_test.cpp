@@ -1,7 +1,7 @@
 // The response tab's commands driven through the window: "Abrir" (Button3)
 // and "Testa Retorno" (Button1); and the whole road a user walks over both
 // tabs.
-#include "WindowFixture.h"
+#include "CommandFixture.h"
 
 #include "documents/retConsCad_v200.h"
 #include "platform/ui/ValueListEditor.h"
@@ -20,14 +20,7 @@
 
 namespace {
 
-#define NFE "http://www.portalfiscal.inf.br/nfe"
 
-const QString kStamp = QStringLiteral("05/03/2024 14:07:09");
-const QString kOpened =
-    QStringLiteral(" - Arquivo de Consulta ao cadastro de contribuintes do ICMS carregado com sucesso!");
-const QString kOpenFailed = QStringLiteral(
-    " - Erro ao tentar carregar arquivo de Consulta ao cadastro de contribuintes do ICMS! Selecione a opção "
-    "\"Validar\" para mais informações");
 
 // The four response editors and their rows, in order.
 const std::array<const char*, 4> kEditors = {"ValueListEditor1", "ValueListEditor2", "ValueListEditor3",
@@ -122,56 +115,14 @@ const Response kRejection{
      {"CNPJ", "72408519000163"}, {"dhCons", "2024-03-05T14:07:10-03:00"}, {"cUF", "29"}},
     {}};
 
-class ResponseCommandsTest : public WindowTest {
+class ResponseCommandsTest : public CommandTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    previousLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    ASSERT_TRUE(dir.isValid());
-    setClock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-    DialogSeam::answerFileDialogs([this](const FileDialogRequest& request) -> std::optional<QString> {
-      asked.push_back(request);
-      if (answers.empty()) {
-        ADD_FAILURE() << "a file dialog that the test did not expect";
-        return std::nullopt;
-      }
-      std::optional<QString> answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
-    DialogSeam::answerMessageBoxes([this](const MessageBoxRequest& box) {
-      boxes.push_back(box);
-      return IDOK;
-    });
-  }
-  void TearDown() override {
-    EXPECT_TRUE(answers.empty()) << "a file dialog that the test expected was not shown";
-    QLocale::setDefault(previousLocale);
-    WindowTest::TearDown();
-  }
-
-  void setClock(const QDateTime& t) {
-    SetClockForTesting([t] { return t; });
-  }
-  void click(const char* button) { get<QPushButton>(QString::fromLatin1(button)).click(); }
-  void choose(const QString& file) { answers.push_back(file); }
-
-  QString path(const QString& name) const { return dir.filePath(name); }
-  QString write(const QString& name, const QByteArray& bytes) {
-    const QString file = path(name);
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-      ADD_FAILURE() << "cannot write " << name.toStdString();
-    return file;
-  }
   // "Abrir" on the response tab, the dialog answered with file.
   void open(const QString& file) {
     choose(file);
     click("Button3");
   }
 
-  TValueListEditor& editor(const char* name) { return get<TValueListEditor>(QString::fromLatin1(name)); }
   Shown shown() {
     Shown s;
     for (size_t i = 0; i < kEditors.size(); ++i) {
@@ -196,18 +147,6 @@ class ResponseCommandsTest : public WindowTest {
     return values;
   }
 
-  QStringList log() {
-    const QString text = get<QPlainTextEdit>(QStringLiteral("Memo1")).toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-  }
-  QTabWidget& pages() { return get<QTabWidget>(QStringLiteral("PageControl25")); }
-  TWebBrowser& view() { return get<TWebBrowser>(QStringLiteral("WebBrowser1")); }
-
-  QTemporaryDir dir;
-  QLocale previousLocale;
-  std::deque<std::optional<QString>> answers;
-  std::vector<FileDialogRequest> asked;
-  std::vector<MessageBoxRequest> boxes;
 };
 
 // The rows and their keys are the window's own; the tests below rely on them.

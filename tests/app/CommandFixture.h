@@ -1,0 +1,91 @@
+// The fixture of the command tests: the window of WindowTest with the
+// pt_BR locale, a fixed clock, file dialogs answered from a queue and message
+// boxes recorded; and the log texts the commands write.
+#pragma once
+
+#include "WindowFixture.h"
+
+#include "platform/ui/ValueListEditor.h"
+#include "platform/ui/WebBrowser.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#define NFE "http://www.portalfiscal.inf.br/nfe"
+
+// 2024-03-05 14:07:09 in the pt_BR short date and long time.
+inline const QString kStamp = QStringLiteral("05/03/2024 14:07:09");
+inline const QString kOpened =
+    QStringLiteral(" - Arquivo de Consulta ao cadastro de contribuintes do ICMS carregado com sucesso!");
+inline const QString kOpenFailed = QStringLiteral(
+    " - Erro ao tentar carregar arquivo de Consulta ao cadastro de contribuintes do ICMS! Selecione a op\u00E7\u00E3o "
+    "\"Validar\" para mais informa\u00E7\u00F5es");
+
+class CommandTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    previousLocale = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    ASSERT_TRUE(dir.isValid());
+    setClock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    DialogSeam::answerFileDialogs([this](const FileDialogRequest& request) -> std::optional<QString> {
+      asked.push_back(request);
+      if (answers.empty()) {
+        ADD_FAILURE() << "a file dialog that the test did not expect";
+        return std::nullopt;
+      }
+      std::optional<QString> answer = answers.front();
+      answers.pop_front();
+      return answer;
+    });
+    DialogSeam::answerMessageBoxes([this](const MessageBoxRequest& box) {
+      boxes.push_back(box);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    EXPECT_TRUE(answers.empty()) << "a file dialog that the test expected was not shown";
+    QLocale::setDefault(previousLocale);
+    WindowTest::TearDown();
+  }
+
+  void setClock(const QDateTime& t) {
+    SetClockForTesting([t] { return t; });
+  }
+  void click(const char* button) { get<QPushButton>(QString::fromLatin1(button)).click(); }
+  // The next file dialog is answered with that file, or cancelled.
+  void choose(const QString& file) { answers.push_back(file); }
+  void cancel() { answers.push_back(std::nullopt); }
+
+  QString path(const QString& name) const { return dir.filePath(name); }
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString file = path(name);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+      ADD_FAILURE() << "cannot write " << name.toStdString();
+    return file;
+  }
+
+  TValueListEditor& editor(const char* name) { return get<TValueListEditor>(QString::fromLatin1(name)); }
+  QStringList log() {
+    const QString text = get<QPlainTextEdit>(QStringLiteral("Memo1")).toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+  }
+  QTabWidget& pages() { return get<QTabWidget>(QStringLiteral("PageControl25")); }
+  TWebBrowser& view() { return get<TWebBrowser>(QStringLiteral("WebBrowser1")); }
+
+  QTemporaryDir dir;
+  QLocale previousLocale;
+  std::deque<std::optional<QString>> answers;
+  std::vector<FileDialogRequest> asked;
+  std::vector<MessageBoxRequest> boxes;
+};
