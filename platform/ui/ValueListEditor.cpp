@@ -23,6 +23,10 @@ class NoEditorDelegate : public QStyledItemDelegate {
 TValueListEditor::TValueListEditor(QWidget* parent) : QTableWidget(0, 2, parent) {
   setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
   verticalHeader()->hide();
+  // Rows as high as a line of text with a little room, as a grid editor has
+  // them, rather than the style's taller default.
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsMovable(false);
   setItemDelegateForColumn(kKeyColumn, new NoEditorDelegate(this));
