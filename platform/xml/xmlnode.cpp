@@ -1,6 +1,7 @@
 #include "platform/xml/xmlnode.h"
 
 #include <libxml/encoding.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
@@ -617,19 +618,28 @@ bool isBlank(const xmlChar* s) {
     if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') return false;
   return true;
 }
-// The parser keeps text of white space only where it is an element's only
-// content; drop it there too.
-void dropBlankText(xmlNode* element) {
+// Text of white space only is not kept. The parser drops it between
+// elements but keeps it where it is an element's whole content (or sits
+// beside other text), so each element sheds it as it ends, while its
+// children are still fresh in the cache.
+void endElementDroppingBlanks(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  xmlNode* element = static_cast<xmlParserCtxt*>(ctx)->node;
+  xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+  if (!element) return;
   for (xmlNode* c = element->children; c;) {
     xmlNode* next = c->next;
     if (c->type == XML_TEXT_NODE && isBlank(c->content)) {
       xmlUnlinkNode(c);
       xmlFreeNode(c);
-    } else if (c->type == XML_ELEMENT_NODE) {
-      dropBlankText(c);
     }
     c = next;
   }
+}
+XmlParserCtxtPtr newParser() {
+  XmlParserCtxtPtr ctxt{xmlNewParserCtxt()};
+  if (!ctxt) throw EDOMParseError("Out of memory", 0);
+  ctxt->sax->endElementNs = endElementDroppingBlanks;
+  return ctxt;
 }
 // What a parse gave: the document, or the parser's first error.
 xmlDoc* checkParsed(xmlParserCtxt* ctxt, xmlDoc* parsed) {
@@ -640,7 +650,6 @@ xmlDoc* checkParsed(xmlParserCtxt* ctxt, xmlDoc* parsed) {
     throw EDOMParseError("The document could not be parsed", 0);
   }
   if (!xmlDocGetRootElement(doc.get())) throw EDOMParseError("Document has no root element", 0);
-  dropBlankText(xmlDocGetRootElement(doc.get()));
   // An encoding name that neither libxml2 nor iconv knows may still find an
   // ICU converter, through which libxml2 2.9 garbles text both ways (drops
   // characters, writes references inside tags): refuse such a document.
@@ -675,8 +684,7 @@ Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
   if (::fstat(fd.get(), &st) != 0) throw EDOMParseError("Cannot read \"" + path + "\": " + std::strerror(errno), 0);
   if (S_ISDIR(st.st_mode)) throw EDOMParseError("\"" + path + "\" is a folder, not a file", 0);
 
-  XmlParserCtxtPtr ctxt{xmlNewParserCtxt()};
-  if (!ctxt) throw EDOMParseError("Out of memory", 0);
+  XmlParserCtxtPtr ctxt = newParser();
   FdReader reader{fd.get()};
   xmlDoc* parsed = xmlCtxtReadIO(ctxt.get(), readFd, closeNothing, &reader, path.c_str(), nullptr, parseOptions);
   return adoptParsed(checkParsed(ctxt.get(), parsed));
@@ -685,8 +693,7 @@ Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
 Ref<TXMLDocument> TXMLDocument::loadFromMemory(std::string_view bytes, const std::string& name) {
   setUpLibxml();
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw EDOMParseError("Document too large", 0);
-  XmlParserCtxtPtr ctxt{xmlNewParserCtxt()};
-  if (!ctxt) throw EDOMParseError("Out of memory", 0);
+  XmlParserCtxtPtr ctxt = newParser();
   xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
                                      nullptr, parseOptions);
   return adoptParsed(checkParsed(ctxt.get(), parsed));
