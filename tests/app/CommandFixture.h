@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <ostream>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,17 @@ inline const QString kOpened =
 inline const QString kOpenFailed = QStringLiteral(
     " - Erro ao tentar carregar arquivo de Consulta ao cadastro de contribuintes do ICMS! Selecione a op\u00E7\u00E3o "
     "\"Validar\" para mais informa\u00E7\u00F5es");
+
+// A file that "Abrir" must refuse, and the secret that a hostile one tries to
+// reach through an external entity.
+inline const QByteArray kSecret = "SEGREDO-DO-VIZINHO-4711";
+struct OpenFailureCase {
+  const char* name;
+  // The file's bytes, "%SECRET%" standing for the secret file's full name;
+  // null: no file at all.
+  const char* file;
+  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+};
 
 class CommandTest : public WindowTest {
  protected:

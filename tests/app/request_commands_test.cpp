@@ -518,15 +518,6 @@ TEST_F(RequestCommandsTest, EditedRowsReachTheFileOnlyThroughNovo) {
 
 // ---------------------------------------------------------------- "Abrir" that fails
 
-const QByteArray kSecret = "SEGREDO-DO-VIZINHO-4711";
-
-struct OpenFailureCase {
-  const char* name;
-  // The file's bytes, "%SECRET%" standing for the secret file's full name;
-  // null: no file at all.
-  const char* file;
-  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
-};
 
 class RequestOpenFailureTest : public RequestCommandsTest, public testing::WithParamInterface<OpenFailureCase> {};
 

@@ -277,8 +277,6 @@ TEST_F(ResponseCommandsTest, CancelledOpenChangesNothing) {
 
 // ---------------------------------------------------------------- "Abrir" that fails
 
-const QByteArray kSecret = "SEGREDO-DO-VIZINHO-4711";
-
 #define LAUGHS                                              \
   " <!ENTITY a \"SEGREDO\">\n"                              \
   " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"       \
@@ -290,13 +288,6 @@ const QByteArray kSecret = "SEGREDO-DO-VIZINHO-4711";
   " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"       \
   " <!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">\n"
 
-struct OpenFailureCase {
-  const char* name;
-  // The file's bytes, "%SECRET%" standing for the secret file's full name;
-  // null: no file at all.
-  const char* file;
-  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
-};
 
 class ResponseOpenFailureTest : public ResponseCommandsTest, public testing::WithParamInterface<OpenFailureCase> {};
 
