@@ -243,8 +243,13 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // An empty document whose declaration holds only that version.
   static Ref<TXMLDocument> create(const std::u16string& version = u"1.0");
   // Reads and parses a file: no DTD is loaded, no entity substituted, nothing
-  // reached through the network or another file; white-space-only text
-  // between elements is dropped. Throws EDOMParseError (reason and line).
+  // reached through the network or another file; text of white space only is
+  // not kept. Throws EDOMParseError (reason and line), also for a declared
+  // encoding that no converter of ours reads faithfully.
+  //
+  // libxml2's external entity loader is replaced, for the whole process, by
+  // one that refuses everything; a plain xmlReadFile in the same process
+  // therefore fails.
   static Ref<TXMLDocument> loadFromFile(const std::u16string& fileName);
   static Ref<TXMLDocument> loadFromMemory(std::string_view bytes, const std::string& name = "memory");
 
@@ -266,8 +271,10 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 
   // The document as its declaration's encoding writes it (UTF-8 without one).
   // A text or attribute value holding a character that XML 1.0 cannot hold
-  // (a control character but tab and line breaks, U+FFFE, U+FFFF) throws
-  // EXMLDocError rather than be written unreadable or dropped.
+  // (a control character but tab and line breaks, U+FFFE, U+FFFF), a
+  // namespace URI holding "<", or an encoding whose output hides the
+  // declaration from a reader (UTF-7) throws EXMLDocError rather than give a
+  // file that cannot be read back.
   std::string saveToBytes() const;
   // Writes through a temporary file beside the target renamed into place:
   // a failed save throws EXMLDocError and leaves any earlier file as it was.
