@@ -209,18 +209,17 @@ void TForm1::Button12Click() {
     Ref<consCad_v200::IXMLTConsCad> loaded = consCad_v200::LoadConsCad(toDoc(fileName));
 
     // Read by the rows' keys without creating anything, so that saving the
-    // request again writes what the file held.
+    // request again writes what the file held. No list: every row empty.
     std::vector<RowValue> rows;
-    Ref<IXMLNodeList> attributes = loaded->attributeNodes();
-    for (int i = 0, n = ui->ValueListEditor76->rowCount(); i < n; ++i) {
-      const QString key = ui->ValueListEditor76->keyAt(i);
-      rows.push_back({ui->ValueListEditor76, key, textAsLoaded(attributes->find(toDoc(key)))});
-    }
+    auto readRows = [&rows](TValueListEditor* editor, const Ref<IXMLNodeList>& nodes) {
+      for (int i = 0, n = editor->rowCount(); i < n; ++i) {
+        const QString key = editor->keyAt(i);
+        rows.push_back({editor, key, nodes ? textAsLoaded(nodes->find(toDoc(key))) : QString()});
+      }
+    };
+    readRows(ui->ValueListEditor76, loaded->attributeNodes());
     Ref<IXMLNode> infCons = loaded->childNodes()->find(u"infCons");
-    for (int i = 0, n = ui->ValueListEditor77->rowCount(); i < n; ++i) {
-      const QString key = ui->ValueListEditor77->keyAt(i);
-      rows.push_back({ui->ValueListEditor77, key, infCons ? textAsLoaded(infCons->childNodes()->find(toDoc(key))) : QString()});
-    }
+    readRows(ui->ValueListEditor77, infCons ? infCons->childNodes() : nullptr);
 
     ConsCadDoc = loaded;
     writeRows(rows);

@@ -609,7 +609,7 @@ Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
   setUpLibxml();
   xmlDoc* doc = xmlNewDoc(xml(toUtf8(version)));
   if (!doc) throw EXMLDocError("Cannot create a document");
-  return adoptParsed(doc);
+  return takeOwnership(doc);
 }
 
 namespace {
@@ -667,7 +667,7 @@ xmlDoc* checkParsed(xmlParserCtxt* ctxt, xmlDoc* parsed) {
 }
 }  // namespace
 
-Ref<TXMLDocument> TXMLDocument::adoptParsed(xmlDoc* doc) {
+Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
   XmlDocPtr owned{doc};
   Ref<TXMLDocument> d(new TXMLDocument(doc));
   owned.release();
@@ -687,7 +687,7 @@ Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
   XmlParserCtxtPtr ctxt = newParser();
   FdReader reader{fd.get()};
   xmlDoc* parsed = xmlCtxtReadIO(ctxt.get(), readFd, closeNothing, &reader, path.c_str(), nullptr, parseOptions);
-  return adoptParsed(checkParsed(ctxt.get(), parsed));
+  return takeOwnership(checkParsed(ctxt.get(), parsed));
 }
 
 Ref<TXMLDocument> TXMLDocument::loadFromMemory(std::string_view bytes, const std::string& name) {
@@ -696,7 +696,7 @@ Ref<TXMLDocument> TXMLDocument::loadFromMemory(std::string_view bytes, const std
   XmlParserCtxtPtr ctxt = newParser();
   xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
                                      nullptr, parseOptions);
-  return adoptParsed(checkParsed(ctxt.get(), parsed));
+  return takeOwnership(checkParsed(ctxt.get(), parsed));
 }
 
 TXMLNode* TXMLDocument::adopt(std::unique_ptr<TXMLNode> node) {
@@ -773,51 +773,40 @@ bool xmlCanHold(const xmlChar* text) {
   }
   return true;
 }
-// The first text, attribute value, comment or instruction below n that XML
-// cannot hold, or null.
-const xmlNode* firstUnwritable(const xmlNode* n) {
+// Why the nodes from n on cannot be written as a file that reads back, or
+// null: a text, attribute value, comment or instruction holding a character
+// XML cannot hold, or a namespace URI holding "<" (libxml2 writes namespace
+// URIs as they are, unescaped).
+std::optional<std::string> whyUnwritable(const xmlNode* n) {
   for (; n; n = n->next) {
     switch (n->type) {
       case XML_TEXT_NODE:
       case XML_CDATA_SECTION_NODE:
       case XML_COMMENT_NODE:
       case XML_PI_NODE:
-        if (!xmlCanHold(n->content)) return n;
+        if (!xmlCanHold(n->content)) {
+          const xmlNode* owner = n->parent ? n->parent : n;
+          return std::string("The text of \"") + chars(owner->name) +
+                 "\" holds a character that an XML file cannot hold";
+        }
         break;
       case XML_ELEMENT_NODE:
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next)
+          if (ns->href && xmlStrchr(ns->href, '<'))
+            return std::string("A namespace URI holds a character that an XML file cannot hold");
         for (const xmlAttr* a = n->properties; a; a = a->next)
-          if (const xmlNode* bad = firstUnwritable(a->children)) return bad;
-        if (const xmlNode* bad = firstUnwritable(n->children)) return bad;
+          if (auto why = whyUnwritable(a->children)) return why;
+        if (auto why = whyUnwritable(n->children)) return why;
         break;
       default: break;
     }
   }
-  return nullptr;
-}
-}  // namespace
-
-namespace {
-// libxml2 writes a namespace declaration's URI as it is, unescaped: a "<" in
-// it (from "&lt;" in the file read) would make the written file unreadable.
-const xmlNs* firstUnwritableNamespace(const xmlNode* n) {
-  for (; n; n = n->next) {
-    if (n->type != XML_ELEMENT_NODE) continue;
-    for (const xmlNs* ns = n->nsDef; ns; ns = ns->next)
-      if (ns->href && xmlStrchr(ns->href, '<')) return ns;
-    if (const xmlNs* bad = firstUnwritableNamespace(n->children)) return bad;
-  }
-  return nullptr;
+  return std::nullopt;
 }
 }  // namespace
 
 std::string TXMLDocument::saveToBytes() const {
-  if (firstUnwritableNamespace(doc_->children))
-    throw EXMLDocError("A namespace URI holds a character that an XML file cannot hold");
-  if (const xmlNode* bad = firstUnwritable(doc_->children)) {
-    const xmlNode* owner = bad->parent ? bad->parent : bad;
-    throw EXMLDocError(std::string("The text of \"") + chars(owner->name) +
-                       "\" holds a character that an XML file cannot hold");
-  }
+  if (auto why = whyUnwritable(doc_->children)) throw EXMLDocError(*why);
   XmlBufferPtr buffer{xmlBufferCreate()};
   if (!buffer) throw EXMLDocError("Out of memory");
   const char* encoding = doc_->encoding ? chars(doc_->encoding) : nullptr;

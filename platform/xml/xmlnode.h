@@ -289,7 +289,7 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   friend class TXMLNode;
   friend class TXMLNodeCollection;
   explicit TXMLDocument(_xmlDoc* doc);
-  static Ref<TXMLDocument> adoptParsed(_xmlDoc* doc);
+  static Ref<TXMLDocument> takeOwnership(_xmlDoc* doc);
   TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
   void keepDetached(_xmlNode* node);
 

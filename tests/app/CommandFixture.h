@@ -87,6 +87,17 @@ class CommandTest : public WindowTest {
     return file;
   }
 
+  // The file of a refused-file case, beside a secret file that a hostile
+  // case names in place of "%SECRET%"; a case without bytes gives the name
+  // of a file that does not exist.
+  QString writeRefused(const OpenFailureCase& c) {
+    const QString secret = write(QStringLiteral("segredo.txt"), kSecret);
+    if (!c.file) return path(QStringLiteral("ausente.xml"));
+    QByteArray bytes(c.file);
+    bytes.replace("%SECRET%", secret.toUtf8());
+    return write(QStringLiteral("escolhido.xml"), bytes);
+  }
+
   TValueListEditor& editor(const char* name) { return get<TValueListEditor>(QString::fromLatin1(name)); }
   QStringList log() {
     const QString text = get<QPlainTextEdit>(QStringLiteral("Memo1")).toPlainText();

@@ -530,13 +530,7 @@ TEST_P(RequestOpenFailureTest, KeepsTheRequestAndTheRows) {
   const RequestRows rowsBefore = rows();
   const QStringList logBefore = log();
 
-  const QString secret = write(QStringLiteral("segredo.txt"), kSecret);
-  QString chosen = path(QStringLiteral("ausente.xml"));
-  if (GetParam().file) {
-    QByteArray bytes(GetParam().file);
-    bytes.replace("%SECRET%", secret.toUtf8());
-    chosen = write(QStringLiteral("escolhido.xml"), bytes);
-  }
+  const QString chosen = writeRefused(GetParam());
   choose(chosen);
   click("Button12");
 

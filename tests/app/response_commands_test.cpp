@@ -301,13 +301,7 @@ TEST_P(ResponseOpenFailureTest, KeepsTheEditorsTheDocumentAndTheView) {
   ASSERT_NE(document, nullptr);
   const std::string documentBefore = document->ownerDocument()->saveToBytes();
 
-  const QString secret = write(QStringLiteral("segredo.txt"), kSecret);
-  QString chosen = path(QStringLiteral("ausente.xml"));
-  if (GetParam().file) {
-    QByteArray bytes(GetParam().file);
-    bytes.replace("%SECRET%", secret.toUtf8());
-    chosen = write(QStringLiteral("escolhido.xml"), bytes);
-  }
+  const QString chosen = writeRefused(GetParam());
   open(chosen);
 
   EXPECT_EQ(log(), logBefore + QStringList{kStamp + kOpenFailed});
