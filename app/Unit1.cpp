@@ -2,6 +2,7 @@
 
 #include "documents/consCad_v200.h"
 #include "documents/retConsCad_v200.h"
+#include "platform/xml/xmldocument.h"
 #include "platform/ui/DateTimeText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/JpegImage.h"

@@ -3,7 +3,7 @@
 // Everything here lives on the GUI thread.
 #pragma once
 
-#include "platform/xml/xmlnode.h"  // Ref<>
+#include "platform/xml/ref.h"
 
 #include <QList>
 #include <QString>

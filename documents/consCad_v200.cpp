@@ -1,6 +1,7 @@
 #include "documents/consCad_v200.h"
 
 #include "documents/nfe_namespace.h"
+#include "platform/xml/xmldocument.h"
 
 namespace consCad_v200 {
 

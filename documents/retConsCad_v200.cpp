@@ -1,6 +1,7 @@
 #include "documents/retConsCad_v200.h"
 
 #include "documents/nfe_namespace.h"
+#include "platform/xml/xmldocument.h"
 
 namespace retConsCad_v200 {
 

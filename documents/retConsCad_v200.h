@@ -2,7 +2,7 @@
 // the program; the write operations belong to the interfaces all the same.
 #pragma once
 
-#include "platform/xml/xmlnode.h"
+#include "platform/xml/xmlcollection.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // walk over the whole tree through the generic node interface.
 #pragma once
 
-#include "platform/xml/xmlnode.h"
+#include "platform/xml/xmldocument.h"
 
 #include <libxml/xmlerror.h>
 

@@ -11,8 +11,10 @@
 // Everything runs on one thread.
 #pragma once
 
+#include "ref.h"
 #include "xmlerrors.h"
 #include "xmlguid.h"
+#include "xmltext.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,10 +24,6 @@
 #include <vector>
 
 struct _xmlNode;
-struct _xmlDoc;
-
-template <class T>
-using Ref = std::shared_ptr<T>;
 
 class TXMLDocument;
 class TXMLNode;
@@ -91,16 +89,6 @@ class IXMLNodeList {
   virtual Ref<IXMLNode> named(std::u16string_view name) = 0;
   // Takes the node out of the list; a node that is not in it throws EXMLDocError.
   virtual void remove(const Ref<IXMLNode>& node) = 0;
-};
-
-class IXMLNodeCollection : public virtual IXMLNode {
- public:
-  static constexpr TGUID IID = guid("{BF067109-CD86-45CC-9398-B9A35E480464}");
-  virtual int32_t Get_Count() = 0;
-  virtual Ref<IXMLNode> Get_Node(int32_t index) = 0;
-  virtual void Clear() = 0;
-  virtual void Delete(int32_t index) = 0;
-  virtual int32_t Remove(const Ref<IXMLNode>& node) = 0;
 };
 
 // Casts a node to one of its interfaces. A null node gives null; a node that
@@ -195,121 +183,3 @@ class TXMLNode : public virtual IXMLNode {
   std::unique_ptr<ChildList> childList_;
   std::unique_ptr<AttributeList> attributeList_;
 };
-
-// A collection of the repeated items of one element: a second node object
-// over its owner's element whose items are the owner's children of the item
-// tag wrapped by a class that has the item interface.
-class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
- public:
-  using TXMLNode::TXMLNode;
-  void* queryInterface(const TGUID& iid) override;
-  // The owner's lists: the collection has no element of its own.
-  Ref<IXMLNodeList> childNodes() override;
-  Ref<IXMLNodeList> attributeNodes() override;
-
-  int32_t Get_Count() override;
-  Ref<IXMLNode> Get_Node(int32_t index) override;
-  void Clear() override;
-  void Delete(int32_t index) override;
-  int32_t Remove(const Ref<IXMLNode>& node) override;
-
- protected:
-  // A new item at that position among the owner's child nodes; -1 or the
-  // number of child nodes append it. Throws EListError outside that range.
-  Ref<IXMLNode> addItem(int32_t index = -1);
-
- private:
-  friend class TXMLNode;
-  bool isItem(_xmlNode* child);
-  _xmlNode* itemAt(int32_t index);
-  TXMLNode* owner_ = nullptr;
-  TGUID itemIID_{};
-  std::string itemTag_;
-  std::string itemNs_;  // empty: the owner's own
-};
-
-enum TXMLDocOption : unsigned {
-  doNodeAutoCreate = 1u << 0,
-  doNodeAutoIndent = 1u << 1,
-  doAttrNull = 1u << 2,
-  doAutoPrefix = 1u << 3,
-  doNamespaceDecl = 1u << 4,
-  doAutoSave = 1u << 5,
-};
-inline constexpr unsigned defaultDocOptions = doNodeAutoCreate | doAttrNull | doAutoPrefix | doNamespaceDecl;
-
-class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
- public:
-  // An empty document whose declaration holds only that version.
-  static Ref<TXMLDocument> create(const std::u16string& version = u"1.0");
-  // Reads and parses a file: no DTD is loaded, no entity substituted, nothing
-  // reached through the network or another file; text of white space only is
-  // not kept. Throws EDOMParseError (reason and line), also for a declared
-  // encoding that no converter of ours reads faithfully.
-  //
-  // libxml2's external entity loader is replaced, for the whole process, by
-  // one that refuses everything; a plain xmlReadFile in the same process
-  // therefore fails.
-  static Ref<TXMLDocument> loadFromFile(const std::u16string& fileName);
-  static Ref<TXMLDocument> loadFromMemory(std::string_view bytes, const std::string& name = "memory");
-
-  ~TXMLDocument();
-  TXMLDocument(const TXMLDocument&) = delete;
-  TXMLDocument& operator=(const TXMLDocument&) = delete;
-
-  unsigned options() const { return options_; }
-
-  // Binds the root element: creates it (no prefix, the namespace declared as
-  // default) when the document has none, and returns it wrapped in cls when
-  // it matches tag and namespace, else in the plain node class.
-  Ref<IXMLNode> bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns);
-  Ref<IXMLNode> documentElement();
-
-  std::u16string version() const;
-  std::u16string encoding() const;
-  void setEncoding(const std::u16string& encoding);
-
-  // The document as its declaration's encoding writes it (UTF-8 without one).
-  // A text or attribute value holding a character that XML 1.0 cannot hold
-  // (a control character but tab and line breaks, U+FFFE, U+FFFF), a
-  // namespace URI holding "<", or an encoding whose output hides the
-  // declaration from a reader (UTF-7) throws EXMLDocError rather than give a
-  // file that cannot be read back.
-  std::string saveToBytes() const;
-  // Writes through a temporary file beside the target renamed into place:
-  // a failed save throws EXMLDocError and leaves any earlier file as it was.
-  void saveToFile(const std::u16string& fileName) const;
-
-  // The object over a node, made under its host's registrations when the
-  // node has none yet.
-  TXMLNode* wrap(_xmlNode* node, TXMLNode* host);
-  _xmlDoc* xmlDocPtr() const { return doc_; }
-
- private:
-  friend class TXMLNode;
-  friend class TXMLNodeCollection;
-  explicit TXMLDocument(_xmlDoc* doc);
-  static Ref<TXMLDocument> takeOwnership(_xmlDoc* doc);
-  TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
-  void keepDetached(_xmlNode* node);
-
-  _xmlDoc* doc_;
-  unsigned options_ = defaultDocOptions;
-  struct RootBinding {
-    std::string tag;
-    std::string ns;
-    NodeClass cls;
-  };
-  std::optional<RootBinding> rootBinding_;
-  std::vector<std::unique_ptr<TXMLNode>> nodes_;
-  std::vector<_xmlNode*> detached_;
-};
-
-// Names and namespaces as the layer matches them: a node's qualified name or
-// its local name equals the wanted name letter case included; namespace URIs
-// are equal ignoring the case of A-Z, and an empty wanted URI matches any.
-bool matchesName(const _xmlNode* node, std::string_view wanted);
-bool sameNamespace(std::string_view a, std::string_view b);
-
-std::string toUtf8(std::u16string_view text);
-std::u16string toUtf16(std::string_view utf8);

@@ -5,6 +5,7 @@
 
 #include "documents/consCad_v200.h"
 #include "platform/ui/ValueListEditor.h"
+#include "platform/xml/xmldocument.h"
 #include "platform/ui/WebBrowser.h"
 
 #include <QDir>

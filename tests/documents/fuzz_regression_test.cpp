@@ -2,6 +2,7 @@
 // a file of its own: every one must load and save again, or be refused with
 // the layer's own error, and never give a file that cannot be read back.
 #include "documents/consCad_v200.h"
+#include "platform/xml/xmldocument.h"
 #include "xml/test_files.h"
 
 #include <gtest/gtest.h>

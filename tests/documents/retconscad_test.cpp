@@ -9,6 +9,7 @@
 
 #include "documents/nfe_namespace.h"
 #include "documents/retConsCad_v200.h"
+#include "platform/xml/xmldocument.h"
 #include "xml/test_files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/xml/xmlnode.h"
+#include "platform/xml/xmldocument.h"
 
 namespace testnodes {
 

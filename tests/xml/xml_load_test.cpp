@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/xml/xmlnode.h"
+#include "platform/xml/xmldocument.h"
 #include "test_files.h"
 #include "test_nodes.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/xml/xmlnode.h"
+#include "platform/xml/xmldocument.h"
 #include "test_nodes.h"
 
 namespace {

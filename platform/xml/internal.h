@@ -1,0 +1,72 @@
+// What only the document layer's own sources share: owners of libxml2
+// objects, name and namespace matching, and the process-wide set-up.
+#pragma once
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace xmlimpl {
+
+struct XmlDocFree {
+  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
+};
+struct XmlCharFree {
+  void operator()(xmlChar* s) const noexcept { xmlFree(s); }
+};
+struct XmlParserCtxtFree {
+  void operator()(xmlParserCtxt* c) const noexcept { xmlFreeParserCtxt(c); }
+};
+struct XmlBufferFree {
+  void operator()(xmlBuffer* b) const noexcept { xmlBufferFree(b); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
+using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree>;
+using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferFree>;
+
+inline const char* chars(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+inline const xmlChar* xml(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+// Names and namespaces as the layer matches them: a node's qualified name or
+// its local name equals the wanted name letter case included; namespace URIs
+// are equal ignoring the case of A-Z, and an empty wanted URI matches any.
+bool matchesName(const xmlNode* node, std::string_view wanted);
+bool sameNamespace(std::string_view a, std::string_view b);
+
+inline xmlNs* nsOf(const xmlNode* n) {
+  if (n->type == XML_ATTRIBUTE_NODE) return reinterpret_cast<const xmlAttr*>(n)->ns;
+  if (n->type == XML_ELEMENT_NODE) return n->ns;
+  return nullptr;
+}
+inline std::string_view hrefOf(const xmlNode* n) {
+  const xmlNs* ns = nsOf(n);
+  return ns ? std::string_view(chars(ns->href)) : std::string_view();
+}
+// An empty wanted namespace matches any.
+inline bool namespaceMatches(std::string_view wanted, std::string_view actual) {
+  return wanted.empty() || sameNamespace(wanted, actual);
+}
+
+// Once per process, before libxml2 parses or builds anything.
+void setUpLibxml();
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { if (fd_ >= 0) ::close(fd_); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  int release() { int f = fd_; fd_ = -1; return f; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace xmlimpl
