@@ -63,12 +63,10 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // a failed save throws EXMLDocError and leaves any earlier file as it was.
   void saveToFile(const std::u16string& fileName) const;
 
+ private:
   // The object over a node, made under its host's registrations when the
   // node has none yet.
   TXMLNode* wrap(_xmlNode* node, TXMLNode* host);
-  _xmlDoc* xmlDocPtr() const { return doc_; }
-
- private:
   friend class TXMLNode;
   friend class TXMLNodeCollection;
   explicit TXMLDocument(_xmlDoc* doc);

@@ -137,14 +137,6 @@ class TXMLNode : public virtual IXMLNode {
   // A counted reference to this object.
   Ref<IXMLNode> ref();
 
-  _xmlNode* xmlNodePtr() const { return node_; }
-  TXMLDocument& document() const { return *document_; }
-
-  // The class a child element of this node is wrapped in.
-  NodeClass classFor(const _xmlNode* child) const;
-  // This node's namespace URI as libxml2 holds it (UTF-8, empty for none).
-  std::string namespaceUtf8() const;
-
  protected:
   // Registers the class of child elements of that tag. An empty namespace
   // stands for this node's own; the same tag and namespace again replaces
@@ -174,6 +166,13 @@ class TXMLNode : public virtual IXMLNode {
   };
   class ChildList;
   class AttributeList;
+
+  _xmlNode* xmlNodePtr() const { return node_; }
+  TXMLDocument& document() const { return *document_; }
+  // The class a child element of this node is wrapped in.
+  NodeClass classFor(const _xmlNode* child) const;
+  // This node's namespace URI as libxml2 holds it (UTF-8, empty for none).
+  std::string namespaceUtf8() const;
 
   _xmlNode* findChildElement(std::string_view name) const;
 
