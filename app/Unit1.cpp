@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "documents/consCad_v200.h"
+#include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
 #include "platform/ui/DateTimeText.h"
@@ -232,60 +233,32 @@ void TForm1::Button12Click() {
 }
 
 void TForm1::Button3Click() {
+  using namespace retConsCad_v200;
   try {
     if (!OpenDialog1->Execute(this)) return;
     const QString fileName = OpenDialog1->fileName();
     ui->PageControl25->setCurrentIndex(0);
-    Ref<retConsCad_v200::IXMLTRetConsCad> loaded = retConsCad_v200::LoadRetConsCad(toDoc(fileName));
+    Ref<IXMLTRetConsCad> loaded = LoadRetConsCad(toDoc(fileName));
 
     std::vector<RowValue> rows;
-    auto row = [&rows](TValueListEditor* editor, const char16_t* key, const std::u16string& value) {
-      rows.push_back({editor, QString::fromUtf16(key), fromDoc(value)});
+    auto readRows = [&rows](TValueListEditor* editor, const auto& fields, auto& node) {
+      for (const auto& field : fields)
+        rows.push_back({editor, QString::fromUtf16(field.key), fromDoc(field.readFrom(node))});
     };
-    row(ui->ValueListEditor1, u"versao", loaded->Get_versao());
-    Ref<retConsCad_v200::IXMLInfCons> infCons = loaded->Get_infCons();
-    row(ui->ValueListEditor2, u"verAplic", infCons->Get_verAplic());
-    row(ui->ValueListEditor2, u"cStat", infCons->Get_cStat());
-    row(ui->ValueListEditor2, u"xMotivo", infCons->Get_xMotivo());
-    row(ui->ValueListEditor2, u"UF", infCons->Get_UF());
-    row(ui->ValueListEditor2, u"IE", infCons->Get_IE());
-    row(ui->ValueListEditor2, u"CNPJ", infCons->Get_CNPJ());
-    row(ui->ValueListEditor2, u"CPF", infCons->Get_CPF());
-    row(ui->ValueListEditor2, u"dhCons", infCons->Get_dhCons());
-    row(ui->ValueListEditor2, u"cUF", infCons->Get_cUF());
+    readRows(ui->ValueListEditor1, rootFields, *loaded);
+    Ref<IXMLInfCons> infCons = loaded->Get_infCons();
+    readRows(ui->ValueListEditor2, infConsFields, *infCons);
 
     // A response without a taxpayer record (every rejection) empties the
     // record and address editors rather than leaving another taxpayer's there.
-    Ref<retConsCad_v200::IXMLInfCad> record;
+    Ref<IXMLInfCad> record;
     try {
       record = infCons->Get_infCad()->Get_Item(0);
     } catch (const EListError&) {
     }
     if (record) {
-      row(ui->ValueListEditor3, u"IE", record->Get_IE());
-      row(ui->ValueListEditor3, u"CNPJ", record->Get_CNPJ());
-      row(ui->ValueListEditor3, u"CPF", record->Get_CPF());
-      row(ui->ValueListEditor3, u"UF", record->Get_UF());
-      row(ui->ValueListEditor3, u"cSit", record->Get_cSit());
-      row(ui->ValueListEditor3, u"indCredNFe", record->Get_indCredNFe());
-      row(ui->ValueListEditor3, u"indCredCTe", record->Get_indCredCTe());
-      row(ui->ValueListEditor3, u"xNome", record->Get_xNome());
-      row(ui->ValueListEditor3, u"xFant", record->Get_xFant());
-      row(ui->ValueListEditor3, u"xRegApur", record->Get_xRegApur());
-      row(ui->ValueListEditor3, u"CNAE", record->Get_CNAE());
-      row(ui->ValueListEditor3, u"dIniAtiv", record->Get_dIniAtiv());
-      row(ui->ValueListEditor3, u"dUltSit", record->Get_dUltSit());
-      row(ui->ValueListEditor3, u"dBaixa", record->Get_dBaixa());
-      row(ui->ValueListEditor3, u"IEUnica", record->Get_IEUnica());
-      row(ui->ValueListEditor3, u"IEAtual", record->Get_IEAtual());
-      Ref<retConsCad_v200::IXMLTEndereco> ender = record->Get_ender();
-      row(ui->ValueListEditor4, u"xLgr", ender->Get_xLgr());
-      row(ui->ValueListEditor4, u"nro", ender->Get_nro());
-      row(ui->ValueListEditor4, u"xCpl", ender->Get_xCpl());
-      row(ui->ValueListEditor4, u"xBairro", ender->Get_xBairro());
-      row(ui->ValueListEditor4, u"cMun", ender->Get_cMun());
-      row(ui->ValueListEditor4, u"xMun", ender->Get_xMun());
-      row(ui->ValueListEditor4, u"CEP", ender->Get_CEP());
+      readRows(ui->ValueListEditor3, infCadFields, *record);
+      readRows(ui->ValueListEditor4, enderFields, *record->Get_ender());
     } else {
       for (TValueListEditor* editor : {ui->ValueListEditor3, ui->ValueListEditor4})
         for (int i = 0, n = editor->rowCount(); i < n; ++i) rows.push_back({editor, editor->keyAt(i), QString()});

@@ -24,6 +24,7 @@
 // load+reads to xmlReadFile (targets at 100 000 records: 1.3 in time and in
 // memory) and of the reads at 100 000 records to those at 1.
 #include "bench/response_files.h"
+#include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
 
 #include <benchmark/benchmark.h>
@@ -127,34 +128,16 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 constexpr std::array<int, 3> recordCounts{1, 1000, 100000};
 
 // The reads of the response tab, in its order; each one goes from the root.
-using InfConsRead = std::u16string (IXMLInfCons::*)();
-using RecordRead = std::u16string (IXMLInfCad::*)();
-using AddressRead = std::u16string (IXMLTEndereco::*)();
-constexpr InfConsRead infConsReads[] = {
-    &IXMLInfCons::Get_verAplic, &IXMLInfCons::Get_cStat, &IXMLInfCons::Get_xMotivo,
-    &IXMLInfCons::Get_UF,       &IXMLInfCons::Get_IE,    &IXMLInfCons::Get_CNPJ,
-    &IXMLInfCons::Get_CPF,      &IXMLInfCons::Get_dhCons, &IXMLInfCons::Get_cUF};
-constexpr RecordRead recordReads[] = {
-    &IXMLInfCad::Get_IE,         &IXMLInfCad::Get_CNPJ,    &IXMLInfCad::Get_CPF,        &IXMLInfCad::Get_UF,
-    &IXMLInfCad::Get_cSit,       &IXMLInfCad::Get_indCredNFe, &IXMLInfCad::Get_indCredCTe, &IXMLInfCad::Get_xNome,
-    &IXMLInfCad::Get_xFant,      &IXMLInfCad::Get_xRegApur, &IXMLInfCad::Get_CNAE,      &IXMLInfCad::Get_dIniAtiv,
-    &IXMLInfCad::Get_dUltSit,    &IXMLInfCad::Get_dBaixa,  &IXMLInfCad::Get_IEUnica,    &IXMLInfCad::Get_IEAtual};
-constexpr AddressRead addressReads[] = {&IXMLTEndereco::Get_xLgr,    &IXMLTEndereco::Get_nro,
-                                        &IXMLTEndereco::Get_xCpl,    &IXMLTEndereco::Get_xBairro,
-                                        &IXMLTEndereco::Get_cMun,    &IXMLTEndereco::Get_xMun,
-                                        &IXMLTEndereco::Get_CEP};
-static_assert(std::size(infConsReads) + std::size(recordReads) + std::size(addressReads) + 1 == 33);
-
 void readRecord0(const Ref<IXMLTRetConsCad>& root) {
-  for (RecordRead read : recordReads)
-    benchmark::DoNotOptimize(((*root->Get_infCons()->Get_infCad()->Get_Item(0)).*read)());
-  for (AddressRead read : addressReads)
-    benchmark::DoNotOptimize(((*root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender()).*read)());
+  for (const auto& field : infCadFields)
+    benchmark::DoNotOptimize(field.readFrom(*root->Get_infCons()->Get_infCad()->Get_Item(0)));
+  for (const auto& field : enderFields)
+    benchmark::DoNotOptimize(field.readFrom(*root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender()));
 }
 
 void readResponseTab(const Ref<IXMLTRetConsCad>& root) {
-  benchmark::DoNotOptimize(root->Get_versao());
-  for (InfConsRead read : infConsReads) benchmark::DoNotOptimize(((*root->Get_infCons()).*read)());
+  for (const auto& field : rootFields) benchmark::DoNotOptimize(field.readFrom(*root));
+  for (const auto& field : infConsFields) benchmark::DoNotOptimize(field.readFrom(*root->Get_infCons()));
   readRecord0(root);
 }
 

@@ -2,6 +2,7 @@
 // that loads is then read through every getter: the root, its infCons, the
 // list of records with its bounds, and every record (up to a cap) with its
 // address; last, the whole tree through the generic node interface.
+#include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
 #include "fuzz/fuzz_support.h"
 
@@ -43,37 +44,18 @@ void expectOutOfBounds(int32_t index, Op&& op) {
   finding("position " + std::to_string(index) + " out of bounds gave a record");
 }
 
-void readAddress(const Ref<IXMLTEndereco>& ender) {
-  readText("Get_xLgr", [&] { return ender->Get_xLgr(); });
-  readText("Get_nro", [&] { return ender->Get_nro(); });
-  readText("Get_xCpl", [&] { return ender->Get_xCpl(); });
-  readText("Get_xBairro", [&] { return ender->Get_xBairro(); });
-  readText("Get_cMun", [&] { return ender->Get_cMun(); });
-  readText("Get_xMun", [&] { return ender->Get_xMun(); });
-  readText("Get_CEP", [&] { return ender->Get_CEP(); });
+// Every field of the table through readText, twice each.
+template <class Node, size_t N>
+void readFields(const ResponseField<Node> (&fields)[N], Node& node) {
+  for (const auto& field : fields) readText(toUtf8(field.key), [&] { return field.readFrom(node); });
 }
 
 void readRecord(const Ref<IXMLInfCad>& record) {
-  readText("Get_IE", [&] { return record->Get_IE(); });
-  readText("Get_CNPJ", [&] { return record->Get_CNPJ(); });
-  readText("Get_CPF", [&] { return record->Get_CPF(); });
-  readText("Get_UF", [&] { return record->Get_UF(); });
-  readText("Get_cSit", [&] { return record->Get_cSit(); });
-  readText("Get_indCredNFe", [&] { return record->Get_indCredNFe(); });
-  readText("Get_indCredCTe", [&] { return record->Get_indCredCTe(); });
-  readText("Get_xNome", [&] { return record->Get_xNome(); });
-  readText("Get_xFant", [&] { return record->Get_xFant(); });
-  readText("Get_xRegApur", [&] { return record->Get_xRegApur(); });
-  readText("Get_CNAE", [&] { return record->Get_CNAE(); });
-  readText("Get_dIniAtiv", [&] { return record->Get_dIniAtiv(); });
-  readText("Get_dUltSit", [&] { return record->Get_dUltSit(); });
-  readText("Get_dBaixa", [&] { return record->Get_dBaixa(); });
-  readText("Get_IEUnica", [&] { return record->Get_IEUnica(); });
-  readText("Get_IEAtual", [&] { return record->Get_IEAtual(); });
+  readFields(infCadFields, *record);
   Ref<IXMLTEndereco> ender = *expect<>("Get_ender", [&] { return record->Get_ender(); });
   if (!ender) finding("Get_ender gave no address");
   if (!sameNode(ender, record->Get_ender())) finding("two calls of Get_ender gave two nodes");
-  readAddress(ender);
+  readFields(enderFields, *ender);
 }
 
 void readList(const Ref<IXMLInfCadList>& list) {
@@ -109,20 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Ref<IXMLTRetConsCad> root = *loaded;
   if (!root) finding("LoadRetConsCad gave no root");
 
-  readText("Get_versao", [&] { return root->Get_versao(); });
+  readFields(rootFields, *root);
   Ref<IXMLInfCons> infCons = *expect<>("Get_infCons", [&] { return root->Get_infCons(); });
   if (!infCons) finding("Get_infCons gave no node");
   if (!sameNode(infCons, root->Get_infCons())) finding("two calls of Get_infCons gave two nodes");
 
-  readText("Get_verAplic", [&] { return infCons->Get_verAplic(); });
-  readText("Get_cStat", [&] { return infCons->Get_cStat(); });
-  readText("Get_xMotivo", [&] { return infCons->Get_xMotivo(); });
-  readText("Get_UF", [&] { return infCons->Get_UF(); });
-  readText("Get_IE", [&] { return infCons->Get_IE(); });
-  readText("Get_CNPJ", [&] { return infCons->Get_CNPJ(); });
-  readText("Get_CPF", [&] { return infCons->Get_CPF(); });
-  readText("Get_dhCons", [&] { return infCons->Get_dhCons(); });
-  readText("Get_cUF", [&] { return infCons->Get_cUF(); });
+  readFields(infConsFields, *infCons);
 
   Ref<IXMLInfCadList> list = *expect<>("Get_infCad", [&] { return infCons->Get_infCad(); });
   if (!list) finding("Get_infCad gave no list");

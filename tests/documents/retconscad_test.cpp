@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "documents/nfe_namespace.h"
+#include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
 #include "xml/test_files.h"
@@ -184,10 +186,7 @@ TEST(RetConsCad, MissingInfConsIsCreatedOnceAndReadsEmpty) {
   Ref<IXMLTRetConsCad> root = loadResponse("<retConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   EXPECT_EQ(id(infCons), id(root->Get_infCons()));
-  for (auto get : {&IXMLInfCons::Get_verAplic, &IXMLInfCons::Get_cStat, &IXMLInfCons::Get_xMotivo, &IXMLInfCons::Get_UF,
-                   &IXMLInfCons::Get_IE, &IXMLInfCons::Get_CNPJ, &IXMLInfCons::Get_CPF, &IXMLInfCons::Get_dhCons,
-                   &IXMLInfCons::Get_cUF})
-    EXPECT_EQ((infCons.get()->*get)(), u"");
+  for (const auto& field : infConsFields) EXPECT_EQ(field.readFrom(*infCons), u"");
   EXPECT_EQ(infCons->Get_infCad()->Get_Count(), 0);
   EXPECT_EQ(names(root), "infCons");
   EXPECT_EQ(names(infCons), "verAplic cStat xMotivo UF IE CNPJ CPF dhCons cUF");
@@ -324,34 +323,35 @@ TEST(InfCadList, PositionsOutsideTheItemsNameTheIndex) {
   EXPECT_EQ(body(root), before);
 }
 
-// Sixteen reads of a record, in the interface's order.
-using RecordGet = std::u16string (IXMLInfCad::*)();
-const std::vector<std::pair<const char*, RecordGet>> kRecordReads = {{"IE", &IXMLInfCad::Get_IE},
-                                                                     {"CNPJ", &IXMLInfCad::Get_CNPJ},
-                                                                     {"CPF", &IXMLInfCad::Get_CPF},
-                                                                     {"UF", &IXMLInfCad::Get_UF},
-                                                                     {"cSit", &IXMLInfCad::Get_cSit},
-                                                                     {"indCredNFe", &IXMLInfCad::Get_indCredNFe},
-                                                                     {"indCredCTe", &IXMLInfCad::Get_indCredCTe},
-                                                                     {"xNome", &IXMLInfCad::Get_xNome},
-                                                                     {"xFant", &IXMLInfCad::Get_xFant},
-                                                                     {"xRegApur", &IXMLInfCad::Get_xRegApur},
-                                                                     {"CNAE", &IXMLInfCad::Get_CNAE},
-                                                                     {"dIniAtiv", &IXMLInfCad::Get_dIniAtiv},
-                                                                     {"dUltSit", &IXMLInfCad::Get_dUltSit},
-                                                                     {"dBaixa", &IXMLInfCad::Get_dBaixa},
-                                                                     {"IEUnica", &IXMLInfCad::Get_IEUnica},
-                                                                     {"IEAtual", &IXMLInfCad::Get_IEAtual}};
+// Each element named by a field's key, holding "0" and the key, in the
+// reverse of the fields' order.
+template <class Field, size_t N>
+std::string eachInReverse(const Field (&fields)[N]) {
+  std::string out;
+  for (size_t i = N; i-- > 0;) {
+    const std::string key = toUtf8(fields[i].key);
+    out += "<" + key + ">0" + key + "</" + key + ">";
+  }
+  return out;
+}
 
-TEST(InfCad, EachReadFindsItsOwnElementWhereverItStands) {
-  // Each element holds its own name, in reverse schema order.
-  std::string record;
-  for (auto it = kRecordReads.rbegin(); it != kRecordReads.rend(); ++it)
-    record += std::string("<") + it->first + ">0" + it->first + "</" + it->first + ">";
-  Ref<IXMLInfCad> item =
-      loadResponse(RET "<infCad>" + record + "</infCad>" END)->Get_infCons()->Get_infCad()->Get_Item(0);
-  for (const auto& [name, get] : kRecordReads) EXPECT_EQ(toUtf8((item.get()->*get)()), std::string("0") + name);
-  EXPECT_EQ(item->childNodes()->count(), 16);
+// The tab's table of fields: every getter reads the element its key names,
+// wherever that element stands.
+TEST(ResponseFields, EachReadFindsTheElementOfItsKey) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET + eachInReverse(infConsFields) + "<infCad>" +
+                                           eachInReverse(infCadFields) + "<ender>" + eachInReverse(enderFields) +
+                                           "</ender></infCad>" END);
+  for (const auto& field : rootFields) EXPECT_EQ(field.readFrom(*root), u"2.00");
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  for (const auto& field : infConsFields) EXPECT_EQ(field.readFrom(*infCons), u"0" + std::u16string(field.key));
+  Ref<IXMLInfCad> item = infCons->Get_infCad()->Get_Item(0);
+  for (const auto& field : infCadFields) EXPECT_EQ(field.readFrom(*item), u"0" + std::u16string(field.key));
+  Ref<IXMLTEndereco> ender = item->Get_ender();
+  for (const auto& field : enderFields) EXPECT_EQ(field.readFrom(*ender), u"0" + std::u16string(field.key));
+  // Nothing was missing, so nothing was added.
+  EXPECT_EQ(infCons->childNodes()->count(), 10);
+  EXPECT_EQ(item->childNodes()->count(), 17);
+  EXPECT_EQ(ender->childNodes()->count(), 7);
 }
 
 TEST(InfCad, MissingElementsAreAppendedInReadOrder) {
@@ -428,12 +428,6 @@ TEST(InfCad, EnderOfAnotherNamespaceIsPassedOver) {
 
 // ---------------------------------------------------------------- address
 
-using EnderGet = std::u16string (IXMLTEndereco::*)();
-const std::vector<std::pair<const char*, EnderGet>> kEnderReads = {
-    {"xLgr", &IXMLTEndereco::Get_xLgr},       {"nro", &IXMLTEndereco::Get_nro},   {"xCpl", &IXMLTEndereco::Get_xCpl},
-    {"xBairro", &IXMLTEndereco::Get_xBairro}, {"cMun", &IXMLTEndereco::Get_cMun}, {"xMun", &IXMLTEndereco::Get_xMun},
-    {"CEP", &IXMLTEndereco::Get_CEP}};
-
 TEST(TEndereco, ReadsInAnyOrderKeepingZerosAndEmptyTexts) {
   Ref<IXMLTRetConsCad> root =
       loadResponse(RET
@@ -442,8 +436,8 @@ TEST(TEndereco, ReadsInAnyOrderKeepingZerosAndEmptyTexts) {
   Ref<IXMLTEndereco> ender = root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender();
   const std::vector<std::u16string> expected = {u"AV. PAULISTA", u"000",       u"",        u"",
                                                 u"0000001",      u"SÃO PAULO", u"01310100"};
-  for (size_t i = 0; i < kEnderReads.size(); ++i)
-    EXPECT_EQ((ender.get()->*kEnderReads[i].second)(), expected[i]) << kEnderReads[i].first;
+  for (size_t i = 0; i < std::size(enderFields); ++i)
+    EXPECT_EQ(enderFields[i].readFrom(*ender), expected[i]) << toUtf8(enderFields[i].key);
   EXPECT_EQ(names(ender), "CEP cMun xCpl nro xMun xLgr xBairro");
 }
 
@@ -776,14 +770,14 @@ TEST(RetConsCadFiles, Utf8ResponseReadsFieldByField) {
                                                 u"2023-06-30",
                                                 u"012004739100",
                                                 u"012004739118"};
-  for (size_t i = 0; i < kRecordReads.size(); ++i)
-    EXPECT_EQ((record.get()->*kRecordReads[i].second)(), expected[i]) << kRecordReads[i].first;
+  for (size_t i = 0; i < std::size(infCadFields); ++i)
+    EXPECT_EQ(infCadFields[i].readFrom(*record), expected[i]) << toUtf8(infCadFields[i].key);
 
   Ref<IXMLTEndereco> ender = record->Get_ender();
   const std::vector<std::u16string> address = {u"RUA JOSÉ GETÚLIO", u"0042",      u"TÉRREO <FUNDOS>", u"ACLIMAÇÃO",
                                                u"3550308",          u"SÃO PAULO", u"01531000"};
-  for (size_t i = 0; i < kEnderReads.size(); ++i)
-    EXPECT_EQ((ender.get()->*kEnderReads[i].second)(), address[i]) << kEnderReads[i].first;
+  for (size_t i = 0; i < std::size(enderFields); ++i)
+    EXPECT_EQ(enderFields[i].readFrom(*ender), address[i]) << toUtf8(enderFields[i].key);
   EXPECT_EQ(readFile(path), onDisk);
 }
 
