@@ -3,9 +3,29 @@
 
 #include <QApplication>
 
-// Whether a window can be shown at all: QT_QPA_PLATFORM, DISPLAY or
-// WAYLAND_DISPLAY is set. Needs no application object.
-bool HasDisplay();
+#include <memory>
+
+// Where start-up can show its window, found before the application object
+// is made: Qt ends the process when its platform finds no display.
+struct DisplayCheck {
+  // The platform plugin to ask Qt for; empty: Qt's own choice.
+  QByteArray platform;
+  // Why no window can be shown, in one line; empty when one can.
+  QString problem;
+  // The check's own connection to the X server, to be let go only once the
+  // application object has connected: a server that resets when its last
+  // client leaves would otherwise refuse Qt in the meantime.
+  std::shared_ptr<void> connection;
+};
+
+// Reads QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY (a socket name under
+// XDG_RUNTIME_DIR, or a full path). A QT_QPA_PLATFORM that is set is left to
+// Qt. Otherwise each display that is set is tried: an X server by connecting
+// to it as a client does, a Wayland compositor by connecting to its socket.
+// When only one of the two answers, platform names it, so that Qt does not
+// start on the other; when none is set or none answers, problem says so and
+// names each display that did not answer.
+DisplayCheck CheckDisplay();
 
 // The application object. An exception that a command lets escape does not
 // end the program: its message is shown in an error box and the message loop

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QStringView>
+#include <QTextCursor>
 
 #include <iterator>
 #include <optional>
@@ -132,7 +134,16 @@ QObject* TForm1::component(const QString& name) const {
   return nullptr;
 }
 
-void TForm1::Log(const QString& message) { ui->Memo1->appendPlainText(DateTimeToText(Now()) + message); }
+void TForm1::Log(const QString& message) {
+  ui->Memo1->appendPlainText(DateTimeToText(Now()) + message);
+  // The caret goes to the end of the new line and the log scrolls to it, as
+  // a memo's added line does, wherever the user had scrolled or clicked: on
+  // its own the memo follows a new line only while the last one is whole in
+  // view. While the log's tab is hidden, the memo brings the caret into view
+  // when it is shown again.
+  ui->Memo1->moveCursor(QTextCursor::End);
+  ui->Memo1->ensureCursorVisible();
+}
 
 namespace {
 

@@ -87,7 +87,8 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   // Adds a log line to Memo1: the date-time text of Now(), then message as it
-  // is (every message begins with " - ").
+  // is (every message begins with " - "); the caret goes to its end, and the
+  // log shows it.
   void Log(const QString& message);
 
   // The window's 57 components in its component order: every widget of the

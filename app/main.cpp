@@ -6,15 +6,16 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-  if (!HasDisplay()) {
-    std::fputs("consultacadastro: não há tela onde abrir a janela (DISPLAY, WAYLAND_DISPLAY e QT_QPA_PLATFORM "
-               "estão vazios)\n",
-               stderr);
+  DisplayCheck display = CheckDisplay();
+  if (!display.problem.isEmpty()) {
+    std::fputs(("consultacadastro: " + display.problem + u'\n').toUtf8().constData(), stderr);
     return 1;
   }
+  if (!display.platform.isEmpty()) qputenv("QT_QPA_PLATFORM", display.platform);
   int result = 0;
   {
     TApplication application(argc, argv);
+    display.connection.reset();
     InstallPlatformTranslations(application);
     // A top-level window has no parent widget; the pointer owns it, and it
     // goes before the application object does.

@@ -14,7 +14,7 @@ int digitValue(char16_t c, int base) {
 std::optional<int32_t> TryStrToInt(const QString& text) {
   const qsizetype n = text.size();
   qsizetype i = 0;
-  while (i < n && text[i].unicode() <= u' ') ++i;
+  while (i < n && text[i] == u' ') ++i;
 
   bool negative = false;
   if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';

@@ -1,5 +1,5 @@
 // The wiring of the buttons, clearing, the guidance texts and the log.
-#include "WindowFixture.h"
+#include "CommandFixture.h"
 
 #include "documents/consCad_v200.h"
 #include "platform/ui/ValueListEditor.h"
@@ -7,7 +7,9 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include <array>
 #include <vector>
@@ -276,5 +278,61 @@ TEST_F(LogTest, LinesAccumulateInOrderAfterWhatTheUserWrote) {
                                      QStringLiteral("05/03/2012 10:00:01 - primeira"),
                                      QStringLiteral("06/03/2012 - segunda")}));
 }
+
+// Each command's log line, added after the user scrolled the log up, is in
+// view once the log's tab is: the command's own switch to it, or the user's.
+struct LogScrollCase {
+  const char* button;
+  int page;          // the tab that holds the button
+  bool asksForFile;  // answered with a file that is not there
+  friend void PrintTo(const LogScrollCase& c, std::ostream* os) { *os << c.button; }
+};
+
+class LogScrollTest : public CommandTest, public testing::WithParamInterface<LogScrollCase> {
+ protected:
+  QPlainTextEdit& memo() { return get<QPlainTextEdit>(QStringLiteral("Memo1")); }
+  QScrollBar& bar() { return *memo().verticalScrollBar(); }
+  // Both ends of the log's last line lie inside its visible area.
+  bool lastLineInView() {
+    QPlainTextEdit& m = memo();
+    QTextCursor end(m.document());
+    end.movePosition(QTextCursor::End);
+    const QRect area = m.viewport()->rect();
+    return area.contains(m.cursorRect(QTextCursor(m.document()->lastBlock()))) && area.contains(m.cursorRect(end));
+  }
+};
+
+TEST_P(LogScrollTest, NewLineIsInViewThoughTheUserHadScrolledUp) {
+  layOut();
+  pages().setCurrentIndex(0);
+  for (int i = 0; i < 30; ++i) form->Log(QStringLiteral(" - linha %1").arg(i));
+  QApplication::processEvents();
+  ASSERT_TRUE(lastLineInView());
+  ASSERT_GT(bar().maximum(), 1) << "the log should hold more lines than it shows";
+  // The caret where a click on the first line puts it; the log scrolled up
+  // first just enough to take the last line out of view, then to the top.
+  for (const bool toTop : {false, true}) {
+    SCOPED_TRACE(toTop ? "scrolled to the top" : "last line just out of view");
+    memo().moveCursor(QTextCursor::Start);
+    bar().setValue(toTop ? 0 : bar().maximum());
+    while (lastLineInView() && bar().value() > 0) bar().setValue(bar().value() - 1);
+    ASSERT_FALSE(lastLineInView());
+    const qsizetype lines = log().size();
+
+    pages().setCurrentIndex(GetParam().page);
+    if (GetParam().asksForFile) choose(path(QStringLiteral("ausente.xml")));
+    click(GetParam().button);
+    pages().setCurrentIndex(0);
+    QApplication::processEvents();
+
+    ASSERT_EQ(log().size(), lines + 1);
+    EXPECT_TRUE(lastLineInView()) << "scroll bar at " << bar().value() << " of " << bar().maximum();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LogScrollTest,
+                         testing::Values(LogScrollCase{"Button10", 1, false}, LogScrollCase{"Button11", 1, true},
+                                         LogScrollCase{"Button12", 1, true}, LogScrollCase{"Button3", 2, true}),
+                         [](const auto& info) { return std::string(info.param.button); });
 
 }  // namespace

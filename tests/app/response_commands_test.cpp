@@ -418,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"Smallest", "-2147483648", -2147483647 - 1, kUnknown},
                     StatusCase{"Letter", "x", std::nullopt, nullptr},
                     StatusCase{"BlankAfter", "217 ", std::nullopt, nullptr},
+                    StatusCase{"TabBefore", "\t217", std::nullopt, nullptr},
                     StatusCase{"Empty", "", std::nullopt, nullptr},
                     StatusCase{"Letters", "abc", std::nullopt, nullptr},
                     StatusCase{"AboveTheRange", "2147483648", std::nullopt, nullptr},
