@@ -69,8 +69,7 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
     if (!object || object->node_->parent != host_->node_ || object->node_->type == XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not a child of this element");
-    xmlUnlinkNode(object->node_);
-    host_->document_->keepDetached(object->node_);
+    host_->document_->detach(object->node_);
   }
 
  private:
@@ -112,8 +111,7 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
     if (!object || object->node_->parent != host_->node_ || object->node_->type != XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not an attribute of this element");
-    xmlUnlinkNode(object->node_);
-    host_->document_->keepDetached(object->node_);
+    host_->document_->detach(object->node_);
   }
 
   xmlAttr* lookUp(std::string_view name) const {
@@ -254,8 +252,7 @@ void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u
   }
   for (xmlAttr* a = node_->properties; a; a = a->next) {
     if (matchesName(reinterpret_cast<xmlNode*>(a), n)) {
-      xmlUnlinkNode(reinterpret_cast<xmlNode*>(a));
-      document_->keepDetached(reinterpret_cast<xmlNode*>(a));
+      document_->detach(reinterpret_cast<xmlNode*>(a));
       return;
     }
   }
