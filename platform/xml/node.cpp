@@ -30,6 +30,16 @@ bool sameNamespace(std::string_view a, std::string_view b) {
 
 using namespace xmlimpl;
 
+namespace {
+// The child nodes of n. Only an element holds nodes of the tree under it, and
+// an attribute the text and entity references of its value; libxml2 keeps
+// other things in the same field of other nodes (an entity reference points
+// to its declaration in the DTD), which are no children.
+xmlNode* firstChild(const xmlNode* n) {
+  return n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE ? n->children : nullptr;
+}
+}  // namespace
+
 // ---------------------------------------------------------------- lists
 
 class TXMLNode::ChildList final : public IXMLNodeList {
@@ -38,13 +48,13 @@ class TXMLNode::ChildList final : public IXMLNodeList {
 
   int32_t count() const override {
     int32_t n = 0;
-    for (xmlNode* c = host_->node_->children; c; c = c->next) ++n;
+    for (xmlNode* c = firstChild(host_->node_); c; c = c->next) ++n;
     return n;
   }
   Ref<IXMLNode> at(int32_t index) override {
     if (index >= 0) {
       int32_t i = 0;
-      for (xmlNode* c = host_->node_->children; c; c = c->next, ++i)
+      for (xmlNode* c = firstChild(host_->node_); c; c = c->next, ++i)
         if (i == index) return host_->document_->wrap(c, host_)->ref();
     }
     throw EListError(index);
@@ -58,16 +68,21 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     xmlNode* c = host_->findChildElement(wanted);
     if (!c) {
       if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
+      xmlNode* parent = host_->node_;
+      if (parent->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has child elements");
       // The new element takes the parent's prefix and namespace, and no
       // declaration of its own.
-      c = xmlNewDocNode(host_->node_->doc, host_->node_->ns, xml(wanted), nullptr);
-      xmlAddChild(host_->node_, c);
+      XmlNodePtr made{xmlNewDocNode(parent->doc, parent->ns, xml(wanted), nullptr)};
+      if (!made) throw EXMLDocError("Out of memory");
+      c = made.release();
+      xmlAddChild(parent, c);
     }
     return host_->document_->wrap(c, host_)->ref();
   }
   void remove(const Ref<IXMLNode>& node) override {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
-    if (!object || object->node_->parent != host_->node_ || object->node_->type == XML_ATTRIBUTE_NODE)
+    if (host_->node_->type != XML_ELEMENT_NODE || !object || object->node_->parent != host_->node_ ||
+        object->node_->type == XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not a child of this element");
     host_->document_->detach(object->node_);
   }
@@ -181,7 +196,7 @@ Ref<IXMLNodeList> TXMLNode::attributeNodes() {
   if (!attributeList_) attributeList_ = std::make_unique<AttributeList>(this);
   return Ref<IXMLNodeList>(document_->shared_from_this(), attributeList_.get());
 }
-bool TXMLNode::hasChildNodes() const { return node_->type != XML_ATTRIBUTE_NODE && node_->children != nullptr; }
+bool TXMLNode::hasChildNodes() const { return firstChild(node_) != nullptr; }
 
 namespace {
 // The one text or CDATA child through which an element's text is read and
@@ -280,7 +295,7 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
     registrations_.push_back({std::move(t), std::move(n), cls});
   // Children are wrapped anew under the registrations; objects handed out
   // before stay valid, they belong to the document.
-  for (xmlNode* c = node_->children; c; c = c->next) c->_private = nullptr;
+  for (xmlNode* c = firstChild(node_); c; c = c->next) c->_private = nullptr;
 }
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
@@ -298,6 +313,7 @@ TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u
 }
 
 xmlNode* TXMLNode::findChildElement(std::string_view name) const {
+  if (node_->type != XML_ELEMENT_NODE) return nullptr;
   std::string_view own = hrefOf(node_);
   for (xmlNode* c = node_->children; c; c = c->next)
     // The name first: it rejects most siblings at once, where the namespace

@@ -201,6 +201,70 @@ TEST(Lists, PositionOutsideTheListNamesIt) {
   EXPECT_EQ(root->childNodes()->at(1)->nodeName(), u"b");
 }
 
+// A node that holds no child elements: text, CDATA, comment, instruction,
+// entity reference, attribute. Its child list shows only what the node holds
+// (an attribute: the text and references of its value), and a look-up that
+// would create an element under it fails and changes nothing.
+struct Childless {
+  const char* name;
+  const char* xml;
+  const char* path;  // from the root: "2" its child 2, "@0" its attribute 0, "@0/1" that attribute's child 1
+  int32_t children;
+  friend void PrintTo(const Childless& c, std::ostream* os) { *os << c.name; }
+};
+
+Ref<IXMLNode> nodeAt(Ref<IXMLNode> node, const std::string& path) {
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string step = path.substr(at, end - at);
+    node = step[0] == '@' ? node->attributeNodes()->at(std::stoi(step.substr(1))) : node->childNodes()->at(std::stoi(step));
+    at = end + 1;
+  }
+  return node;
+}
+
+class ChildlessTest : public testing::TestWithParam<Childless> {};
+
+TEST_P(ChildlessTest, ListsOnlyWhatItHoldsAndCreatesNothing) {
+  const Childless& c = GetParam();
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(c.xml);
+  const std::string before = doc->saveToBytes();
+  Ref<IXMLNode> node = nodeAt(doc->documentElement(), c.path);
+  Ref<IXMLNodeList> children = node->childNodes();
+  EXPECT_EQ(children->count(), c.children);
+  EXPECT_EQ(node->hasChildNodes(), c.children > 0);
+  EXPECT_THROW(children->at(c.children), EListError);
+  EXPECT_EQ(children->find(u"b"), nullptr);
+  try {
+    children->named(u"b");
+    ADD_FAILURE() << "an element was created";
+  } catch (const EXMLDocError& e) {
+    EXPECT_STREQ(e.what(), "Only an element has child elements");
+  }
+  if (c.children > 0) {
+    EXPECT_THROW(children->remove(children->at(0)), EXMLDocError);
+  }
+  EXPECT_EQ(children->count(), c.children);
+  EXPECT_EQ(doc->saveToBytes(), before);
+  EXPECT_NO_THROW(TXMLDocument::loadFromMemory(doc->saveToBytes()));
+}
+
+#define DTD "<!DOCTYPE r [<!ENTITY e \"v\"><!ENTITY m \"<b>v</b>\">]>"
+INSTANTIATE_TEST_SUITE_P(
+    All, ChildlessTest,
+    testing::Values(Childless{"Text", R "<a/>text</r>", "1", 0}, Childless{"CData", R "<![CDATA[c]]></r>", "0", 0},
+                    Childless{"Comment", R "<!--c--></r>", "0", 0},
+                    Childless{"ProcessingInstruction", R "<?pi x?></r>", "0", 0},
+                    Childless{"EntityReference", DTD R "<a>&e;</a></r>", "0/0", 0},
+                    Childless{"EntityReferenceToMarkup", DTD R "&m;</r>", "0", 0},
+                    Childless{"Attribute", "<r xmlns=\"urn:a\" v=\"1\"/>", "@0", 1},
+                    Childless{"TextOfAnAttribute", "<r xmlns=\"urn:a\" v=\"1\"/>", "@0/0", 0},
+                    Childless{"AttributeWithAReference", DTD "<r xmlns=\"urn:a\" v=\"1&e;\"/>", "@0", 2},
+                    Childless{"ReferenceInAnAttribute", DTD "<r xmlns=\"urn:a\" v=\"1&e;\"/>", "@0/1", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef DTD
+
 TEST(Nodes, NamesOfAPrefixedElement) {
   Ref<IXMLNode> root = TXMLDocument::loadFromMemory("<p:r xmlns:p=\"urn:a\"/>")->documentElement();
   EXPECT_EQ(root->nodeName(), u"p:r");
