@@ -211,9 +211,16 @@ xmlNode* textNodeOf(xmlNode* element) {
   if (only == element->last && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) return only;
   throw EXMLDocError("Element does not contain a single text node");
 }
-std::u16string attributeText(xmlAttr* a) {
-  XmlCharPtr value{xmlNodeGetContent(reinterpret_cast<xmlNode*>(a))};
-  return toUtf16(chars(value.get()));
+// An attribute's value as its text nodes hold it; character references and
+// the five predefined entities are text already. No entity is substituted:
+// a value holding a reference to one fails, as an element holding one does.
+std::u16string attributeText(const xmlAttr* a) {
+  std::string value;
+  for (const xmlNode* c = a->children; c; c = c->next) {
+    if (c->type != XML_TEXT_NODE) throw EXMLDocError("Attribute value holds an entity reference");
+    value += chars(c->content);
+  }
+  return toUtf16(value);
 }
 }  // namespace
 
@@ -225,10 +232,7 @@ std::u16string TXMLNode::text() {
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE: return toUtf16(chars(node_->content));
-    default: {
-      XmlCharPtr value{xmlNodeGetContent(node_)};
-      return toUtf16(chars(value.get()));
-    }
+    default: throw EXMLDocError("This node holds no text of its own");  // an entity reference, for one
   }
 }
 

@@ -551,6 +551,61 @@ TEST(Text, ReferencesAndTextMakeOneText) {
   EXPECT_EQ(root->read(u"a"), u"São & João\n<");
 }
 
+// An attribute's value reads as the characters its references stand for, but
+// no entity is substituted: a value holding a reference to one reads the way
+// an element holding one does, it fails.
+struct AttributeValue {
+  const char* name;
+  const char* v;  // the root's attribute v, as the file holds it
+  std::optional<std::u16string> value;  // nullopt: every read fails
+  friend void PrintTo(const AttributeValue& c, std::ostream* os) { *os << c.name; }
+};
+
+class AttributeValueTest : public testing::TestWithParam<AttributeValue> {};
+
+TEST_P(AttributeValueTest, ReadsTheSameThroughEveryRoad) {
+  const AttributeValue& c = GetParam();
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]><r xmlns=\"urn:a\" v=\"" + std::string(c.v) + "\"/>");
+  const std::string before = root->ownerDocument()->saveToBytes();
+  Ref<IXMLNode> attribute = root->attributeNodes()->find(u"v");
+  ASSERT_NE(attribute, nullptr);
+  if (c.value) {
+    EXPECT_EQ(attribute->text(), *c.value);
+    EXPECT_EQ(root->attribute(u"v"), *c.value);
+    EXPECT_EQ(root->readAttr(u"v"), *c.value);
+  } else {
+    for (const char* road : {"text", "attribute", "accessor"}) {
+      SCOPED_TRACE(road);
+      try {
+        if (road == std::string("text")) attribute->text();
+        if (road == std::string("attribute")) root->attribute(u"v");
+        if (road == std::string("accessor")) root->readAttr(u"v");
+        ADD_FAILURE() << "read";
+      } catch (const EXMLDocError& e) {
+        EXPECT_STREQ(e.what(), "Attribute value holds an entity reference");
+      }
+    }
+  }
+  EXPECT_EQ(root->ownerDocument()->saveToBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, AttributeValueTest,
+    testing::Values(AttributeValue{"Plain", "2.00", u"2.00"}, AttributeValue{"Empty", "", u""},
+                    AttributeValue{"CharacterReferences", "S&#227;o &#xE3;&#10;", u"S\u00E3o \u00E3\n"},
+                    AttributeValue{"PredefinedEntities", "&amp;&lt;&gt;&quot;&apos;", u"&<>\"'"},
+                    AttributeValue{"EntityReference", "&e;", std::nullopt},
+                    AttributeValue{"EntityReferenceAmidText", "1&amp;&e;2", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Text, EntityReferenceHoldsNoTextOfItsOwn) {
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]>" R "<a>&e;</a></r>");
+  Ref<IXMLNode> reference = root->childNodes()->at(0)->childNodes()->at(0);
+  ASSERT_EQ(reference->nodeType(), TNodeType::EntityRef);
+  EXPECT_THROW(reference->text(), EXMLDocError);
+  EXPECT_THROW(reference->setText(u"x"), EXMLDocError);
+}
+
 struct Escape {
   const char* name;
   const char16_t* value;
