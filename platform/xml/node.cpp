@@ -38,6 +38,40 @@ namespace {
 xmlNode* firstChild(const xmlNode* n) {
   return n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE ? n->children : nullptr;
 }
+
+// The element's first attribute whose name or local name is name, in any
+// namespace: what every read and write of an attribute by name reaches.
+xmlAttr* findAttribute(const xmlNode* element, std::string_view name) {
+  if (element->type != XML_ELEMENT_NODE) return nullptr;
+  for (xmlAttr* a = element->properties; a; a = a->next)
+    if (matchesName(reinterpret_cast<xmlNode*>(a), name)) return a;
+  return nullptr;
+}
+
+// A new attribute of that name, empty, after the element's others; a prefix
+// declared in scope puts it in that namespace. Namespace declarations are
+// the element's namespaces, not its attributes: a name that would make a
+// second one is refused, as is a second attribute of one namespace and
+// local name; either would give a file that no reader takes.
+xmlAttr* newAttribute(xmlNode* element, const std::string& name) {
+  if (element->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
+  if (name == "xmlns" || name.rfind("xmlns:", 0) == 0)
+    throw EXMLDocError("\"" + name + "\" would declare a namespace, not add an attribute");
+  xmlNs* ns = nullptr;
+  std::string local = name;
+  size_t colon = name.find(':');
+  if (colon != std::string::npos && colon > 0 && colon + 1 < name.size()) {
+    ns = xmlSearchNs(element->doc, element, xml(name.substr(0, colon)));
+    if (ns) {
+      local = name.substr(colon + 1);
+      if (xmlHasNsProp(element, xml(local), ns->href))
+        throw EXMLDocError("The element already has the attribute \"" + local + "\" in that namespace");
+    }
+  }
+  xmlAttr* a = xmlNewNsProp(element, ns, xml(local), reinterpret_cast<const xmlChar*>(""));
+  if (!a) throw EXMLDocError("Out of memory");
+  return a;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- lists
@@ -109,16 +143,15 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     throw EListError(index);
   }
   Ref<IXMLNode> find(std::u16string_view name) override {
-    xmlAttr* a = lookUp(toUtf8(name));
+    xmlAttr* a = findAttribute(host_->node_, toUtf8(name));
     return a ? wrap(a) : nullptr;
   }
   Ref<IXMLNode> named(std::u16string_view name) override {
     std::string wanted = toUtf8(name);
-    xmlAttr* a = lookUp(wanted);
+    xmlAttr* a = findAttribute(host_->node_, wanted);
     if (!a) {
       if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
-      if (host_->node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
-      a = xmlNewProp(host_->node_, xml(wanted), reinterpret_cast<const xmlChar*>(""));
+      a = newAttribute(host_->node_, wanted);
     }
     return wrap(a);
   }
@@ -127,12 +160,6 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     if (!object || object->node_->parent != host_->node_ || object->node_->type != XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not an attribute of this element");
     host_->document_->detach(object->node_);
-  }
-
-  xmlAttr* lookUp(std::string_view name) const {
-    for (xmlAttr* a = first(); a; a = a->next)
-      if (matchesName(reinterpret_cast<xmlNode*>(a), name)) return a;
-    return nullptr;
   }
 
  private:
@@ -240,11 +267,7 @@ void TXMLNode::setText(const std::u16string& value) {
   std::string v = toUtf8(value);
   switch (node_->type) {
     case XML_ELEMENT_NODE: xmlNodeSetContent(textNodeOf(node_), xml(v)); break;
-    case XML_ATTRIBUTE_NODE: {
-      auto* a = reinterpret_cast<xmlAttr*>(node_);
-      xmlSetNsProp(a->parent, a->ns, a->name, xml(v));
-      break;
-    }
+    case XML_ATTRIBUTE_NODE: setAttributeText(node_, v); break;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
@@ -253,28 +276,41 @@ void TXMLNode::setText(const std::u16string& value) {
   }
 }
 
+void TXMLNode::setAttributeText(xmlNode* attribute, const std::string& value) {
+  // The value's leading text node takes the new text in place, so that an
+  // object over it stays valid; whatever else the value held (entity
+  // references, text after them) is taken out and kept by the document.
+  xmlNode* text = attribute->children && attribute->children->type == XML_TEXT_NODE ? attribute->children : nullptr;
+  XmlNodePtr made;
+  if (!text) {
+    made.reset(xmlNewDocText(attribute->doc, reinterpret_cast<const xmlChar*>("")));
+    if (!made) throw EXMLDocError("Out of memory");
+  }
+  while (xmlNode* rest = text ? text->next : attribute->children) document_->detach(rest);
+  if (made) {
+    text = made.release();
+    xmlAddChild(attribute, text);
+  }
+  xmlNodeSetContent(text, xml(value));
+}
+
 std::optional<std::u16string> TXMLNode::attribute(std::u16string_view name) const {
-  if (node_->type != XML_ELEMENT_NODE) return std::nullopt;
-  std::string wanted = toUtf8(name);
-  for (xmlAttr* a = node_->properties; a; a = a->next)
-    if (matchesName(reinterpret_cast<xmlNode*>(a), wanted)) return attributeText(a);
-  if (document_->options() & doAttrNull) return std::nullopt;
+  if (xmlAttr* a = findAttribute(node_, toUtf8(name))) return attributeText(a);
+  if (node_->type != XML_ELEMENT_NODE || (document_->options() & doAttrNull)) return std::nullopt;
   return std::u16string();
 }
 
 void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) {
   if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
   std::string n = toUtf8(name);
-  if (value) {
-    xmlSetProp(node_, xml(n), xml(toUtf8(*value)));
+  xmlAttr* a = findAttribute(node_, n);
+  if (!value) {
+    if (a) document_->detach(reinterpret_cast<xmlNode*>(a));
     return;
   }
-  for (xmlAttr* a = node_->properties; a; a = a->next) {
-    if (matchesName(reinterpret_cast<xmlNode*>(a), n)) {
-      document_->detach(reinterpret_cast<xmlNode*>(a));
-      return;
-    }
-  }
+  std::string v = toUtf8(*value);
+  if (!a) a = newAttribute(node_, n);
+  setAttributeText(reinterpret_cast<xmlNode*>(a), v);
 }
 
 NodeClass TXMLNode::classFor(const xmlNode* child) const {

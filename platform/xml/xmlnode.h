@@ -175,6 +175,9 @@ class TXMLNode : public virtual IXMLNode {
   std::string namespaceUtf8() const;
 
   _xmlNode* findChildElement(std::string_view name) const;
+  // The attribute's value becomes value (UTF-8), also when the attribute
+  // has been removed from its element.
+  void setAttributeText(_xmlNode* attribute, const std::string& value);
 
   TXMLDocument* document_;
   _xmlNode* node_;

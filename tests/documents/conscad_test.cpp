@@ -193,6 +193,14 @@ TEST(LoadConsCad, GenericListsFindWithoutCreatingAndNamedCreates) {
             "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>051739264</IE><CNPJ></CNPJ></infCons></ConsCad>");
 }
 
+TEST(LoadConsCad, VersaoInAnotherNamespaceIsTheOneReadAndWritten) {
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" xmlns:q=\"urn:q\" q:versao=\"1.00\"/>");
+  EXPECT_EQ(root->Get_versao(), u"1.00");
+  root->Set_versao(u"2.00");
+  EXPECT_EQ(root->Get_versao(), u"2.00");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" xmlns:q=\"urn:q\" q:versao=\"2.00\"/>");
+}
+
 TEST(LoadConsCad, MissingVersaoIsNotFoundButCreatedByNamed) {
   Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\"/>");
   EXPECT_EQ(root->attributeNodes()->find(u"versao"), nullptr);

@@ -151,6 +151,17 @@ INSTANTIATE_TEST_SUITE_P(Attributes, LookUpTest,
                                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>",
                                                 {{Op::ReadAttr, u"versao", u"9"}, {Op::ReadAttr, u"q:versao", u"9"}},
                                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>"},
+                                         LookUp{"WriteReachesWhatTheReadFinds",
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>",
+                                                {{Op::ReadAttr, u"versao", u"9"},
+                                                 {Op::WriteAttr, u"versao", u"2.00"},
+                                                 {Op::ReadAttr, u"versao", u"2.00"},
+                                                 {Op::ReadAttr, u"q:versao", u"2.00"}},
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"2.00\"/>"},
+                                         LookUp{"WriteReachesTheFirstOfTwo",
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\" versao=\"8\"/>",
+                                                {{Op::WriteAttr, u"versao", u"2.00"}, {Op::ReadAttr, u"versao", u"2.00"}},
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"2.00\" versao=\"8\"/>"},
                                          LookUp{"NameCaseMatters",
                                                 "<r xmlns=\"urn:a\" versao=\"1\"/>",
                                                 {{Op::ReadAttr, u"Versao", u""}},
@@ -169,6 +180,65 @@ TEST(Attributes, GenericReadGivesNullForMissingAndCreatesNothing) {
   EXPECT_EQ(root->attributeNodes()->count(), 1);
   root->setAttribute(u"b", std::nullopt);
   EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\"/>");
+}
+
+// Creating an attribute by name: a declared prefix gives its namespace, an
+// undeclared one stays part of the name; a namespace declaration, or a second
+// attribute of one namespace and local name, is refused and changes nothing.
+struct NewAttribute {
+  const char* name;
+  const char* xml;
+  const char16_t* attribute;
+  const char* after;  // null: refused with EXMLDocError
+  const char16_t* ns = u"";
+  friend void PrintTo(const NewAttribute& c, std::ostream* os) { *os << c.name; }
+};
+
+class NewAttributeTest : public testing::TestWithParam<NewAttribute> {};
+
+TEST_P(NewAttributeTest, ByEveryRoad) {
+  const NewAttribute& c = GetParam();
+  for (int road = 0; road < 3; ++road) {
+    SCOPED_TRACE(road);
+    Ref<ITestNode> root = load(c.xml);
+    const std::string before = body(root->ownerDocument());
+    try {
+      if (road == 0) root->attributeNodes()->named(c.attribute);
+      if (road == 1) root->setAttribute(c.attribute, u"");
+      if (road == 2) root->readAttr(c.attribute);
+      ASSERT_NE(c.after, nullptr) << "created";
+      EXPECT_EQ(body(root->ownerDocument()), c.after);
+      EXPECT_EQ(root->attributeNodes()->find(c.attribute)->namespaceURI(), c.ns);
+    } catch (const EXMLDocError&) {
+      EXPECT_EQ(c.after, nullptr) << "refused";
+      EXPECT_EQ(body(root->ownerDocument()), before);
+      EXPECT_EQ(root->attributeNodes()->find(c.attribute), nullptr);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, NewAttributeTest,
+    testing::Values(NewAttribute{"Plain", "<r xmlns=\"urn:a\"/>", u"v", "<r xmlns=\"urn:a\" v=\"\"/>"},
+                    NewAttribute{"DeclaredPrefix", "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\"/>", u"q:v",
+                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:v=\"\"/>", u"urn:q"},
+                    NewAttribute{"UndeclaredPrefix", "<r xmlns=\"urn:a\"/>", u"p:v", "<r xmlns=\"urn:a\" p:v=\"\"/>"},
+                    NewAttribute{"DefaultNamespaceDeclaration", "<r xmlns=\"urn:a\"/>", u"xmlns", nullptr},
+                    NewAttribute{"PrefixDeclaration", "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\"/>", u"xmlns:q", nullptr},
+                    NewAttribute{"NewPrefixDeclaration", "<r xmlns=\"urn:a\"/>", u"xmlns:n", nullptr},
+                    NewAttribute{"SameNamespaceAndLocalName",
+                                 "<r xmlns=\"urn:a\" xmlns:p=\"urn:q\" xmlns:q=\"urn:q\" p:v=\"1\"/>", u"q:v",
+                                 nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Attributes, NamespaceDeclarationsAreNotInTheList) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" v=\"1\"/>");
+  EXPECT_EQ(root->attributeNodes()->count(), 1);
+  EXPECT_EQ(root->attributeNodes()->find(u"xmlns"), nullptr);
+  EXPECT_EQ(root->attributeNodes()->find(u"xmlns:q"), nullptr);
+  EXPECT_EQ(root->attribute(u"xmlns"), std::nullopt);
+  root->setAttribute(u"xmlns", std::nullopt);  // removes no declaration
+  EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" v=\"1\"/>");
 }
 
 TEST(Lists, FindCreatesNothingNamedCreates) {
@@ -488,6 +558,58 @@ TEST(Lifetime, RemovedNodeStaysUsable) {
   EXPECT_EQ(body(root->ownerDocument()), R "<b>2</b></r>");
   EXPECT_THROW(root->childNodes()->remove(a), EXMLDocError);
   EXPECT_EQ(root->read(u"a"), u"");  // looked up anew: created anew
+}
+
+TEST(Lifetime, WritingAnAttributeKeepsEarlierReferences) {
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]><r xmlns=\"urn:a\" v=\"1\" w=\"2&e;3\"/>");
+  Ref<IXMLNode> v = root->attributeNodes()->find(u"v");
+  Ref<IXMLNode> vText = v->childNodes()->at(0);
+  root->setAttribute(u"v", u"10");
+  EXPECT_EQ(vText->text(), u"10");
+  v->setText(u"11");
+  EXPECT_EQ(vText->text(), u"11");
+  root->writeAttr(u"v", u"12");
+  EXPECT_EQ(vText->text(), u"12");
+  EXPECT_EQ(id(v->childNodes()->at(0)), id(vText));
+
+  // A value of text and a reference: the text takes the new value, the rest
+  // leaves the value but stays usable.
+  Ref<IXMLNode> w = root->attributeNodes()->find(u"w");
+  Ref<IXMLNode> wText = w->childNodes()->at(0);
+  Ref<IXMLNode> wReference = w->childNodes()->at(1);
+  Ref<IXMLNode> wTail = w->childNodes()->at(2);
+  w->setText(u"4");
+  EXPECT_EQ(w->text(), u"4");
+  EXPECT_EQ(wText->text(), u"4");
+  EXPECT_EQ(w->childNodes()->count(), 1);
+  EXPECT_EQ(wReference->nodeName(), u"e");
+  EXPECT_EQ(wTail->text(), u"3");
+  EXPECT_EQ(root->attribute(u"v"), u"12");
+  EXPECT_EQ(root->attribute(u"w"), u"4");
+}
+
+TEST(Lifetime, ValueOfOnlyAReferenceIsReplacedByText) {
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]><r xmlns=\"urn:a\" v=\"&e;\"/>");
+  Ref<IXMLNode> reference = root->attributeNodes()->at(0)->childNodes()->at(0);
+  root->writeAttr(u"v", u"5");
+  EXPECT_EQ(root->readAttr(u"v"), u"5");
+  EXPECT_EQ(reference->nodeName(), u"e");
+  EXPECT_NE(root->ownerDocument()->saveToBytes().find("v=\"5\"/>"), std::string::npos);
+}
+
+TEST(Lifetime, RemovedAttributeTakesNewText) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" v=\"1\" w=\"2\"/>");
+  Ref<IXMLNode> v = root->attributeNodes()->find(u"v");
+  root->attributeNodes()->remove(v);
+  v->setText(u"taken out");
+  EXPECT_EQ(v->text(), u"taken out");
+  Ref<IXMLNode> w = root->attributeNodes()->find(u"w");
+  root->setAttribute(u"w", std::nullopt);
+  w->setText(u"also");
+  EXPECT_EQ(w->text(), u"also");
+  EXPECT_EQ(root->attributeNodes()->count(), 0);
+  EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\"/>");
+  EXPECT_THROW(root->attributeNodes()->remove(v), EXMLDocError);
 }
 
 TEST(Lifetime, RemovingANodeOfAnotherParentIsRefused) {
