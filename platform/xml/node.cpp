@@ -97,7 +97,7 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     xmlNode* c = host_->findChildElement(toUtf8(name));
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
-  Ref<IXMLNode> named(std::u16string_view name) override {
+  Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
     std::string wanted = toUtf8(name);
     xmlNode* c = host_->findChildElement(wanted);
     if (!c) {
@@ -146,7 +146,7 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     xmlAttr* a = findAttribute(host_->node_, toUtf8(name));
     return a ? wrap(a) : nullptr;
   }
-  Ref<IXMLNode> named(std::u16string_view name) override {
+  Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
     std::string wanted = toUtf8(name);
     xmlAttr* a = findAttribute(host_->node_, wanted);
     if (!a) {
@@ -164,8 +164,8 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
 
  private:
   Ref<IXMLNode> wrap(xmlAttr* a) { return host_->document_->wrap(reinterpret_cast<xmlNode*>(a), host_)->ref(); }
-  // Only an element has attributes; other kinds of node (an entity
-  // declaration under a reference, an attribute) have no such field.
+  // Only an element has attributes; libxml2's other nodes have no such
+  // field, or keep something else where an element keeps them.
   xmlAttr* first() const { return host_->node_->type == XML_ELEMENT_NODE ? host_->node_->properties : nullptr; }
   TXMLNode* host_;
 };
@@ -230,9 +230,9 @@ namespace {
 // written; an element without children first gets an empty text node.
 xmlNode* textNodeOf(xmlNode* element) {
   if (!element->children) {
-    xmlNode* t = xmlNewDocText(element->doc, reinterpret_cast<const xmlChar*>(""));
-    xmlAddChild(element, t);
-    return t;
+    XmlNodePtr made{xmlNewDocText(element->doc, reinterpret_cast<const xmlChar*>(""))};
+    if (!made) throw EXMLDocError("Out of memory");
+    return xmlAddChild(element, made.release());
   }
   xmlNode* only = element->children;
   if (only == element->last && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) return only;
@@ -362,12 +362,14 @@ xmlNode* TXMLNode::findChildElement(std::string_view name) const {
   return nullptr;
 }
 
-std::u16string TXMLNode::attributeValue(std::u16string_view name) { return attributeNodes()->named(name)->text(); }
+std::u16string TXMLNode::attributeValue(std::u16string_view name) {
+  return attributeNodes()->findOrCreate(name)->text();
+}
 
 void TXMLNode::setAttributeValue(std::u16string_view name, const std::u16string& value) { setAttribute(name, value); }
 
 Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) {
-  Ref<IXMLNode> child = childNodes()->named(name);
+  Ref<IXMLNode> child = childNodes()->findOrCreate(name);
   if (!child) throw EXMLDocError("Node \"" + toUtf8(name) + "\" not found");
   return child;
 }

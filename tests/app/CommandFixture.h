@@ -49,8 +49,8 @@ inline const char* requestWithEntitiesInVersao() {
   return file.c_str();
 }
 inline const char* responseWithEntitiesInVersao() {
-  static const std::string file =
-      testfiles::entitiesInVersao("retConsCad", NFE, "<infCons><cStat>111</cStat><infCad><IE>1</IE></infCad></infCons>");
+  static const std::string file = testfiles::entitiesInVersao(
+      "retConsCad", NFE, "<infCons><cStat>111</cStat><infCad><IE>1</IE></infCad></infCons>");
   return file.c_str();
 }
 

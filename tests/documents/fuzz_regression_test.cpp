@@ -28,7 +28,7 @@ TEST(FuzzRegression, EntityReferenceListsNoAttributesOfItsDeclaration) {
     Ref<IXMLNode> inner = reference->childNodes()->at(i);
     EXPECT_EQ(inner->attributeNodes()->count(), 0);
     EXPECT_FALSE(inner->attributeNodes()->find(u"versao"));
-    EXPECT_THROW(inner->attributeNodes()->named(u"versao"), EXMLDocError);
+    EXPECT_THROW(inner->attributeNodes()->findOrCreate(u"versao"), EXMLDocError);
   }
 }
 

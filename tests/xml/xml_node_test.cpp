@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Attributes, LookUpTest,
                                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"2.00\"/>"},
                                          LookUp{"WriteReachesTheFirstOfTwo",
                                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\" versao=\"8\"/>",
-                                                {{Op::WriteAttr, u"versao", u"2.00"}, {Op::ReadAttr, u"versao", u"2.00"}},
-                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"2.00\" versao=\"8\"/>"},
+                                                {{Op::WriteAttr, u"versao", u"2"}, {Op::ReadAttr, u"versao", u"2"}},
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"2\" versao=\"8\"/>"},
                                          LookUp{"NameCaseMatters",
                                                 "<r xmlns=\"urn:a\" versao=\"1\"/>",
                                                 {{Op::ReadAttr, u"Versao", u""}},
@@ -203,7 +203,7 @@ TEST_P(NewAttributeTest, ByEveryRoad) {
     Ref<ITestNode> root = load(c.xml);
     const std::string before = body(root->ownerDocument());
     try {
-      if (road == 0) root->attributeNodes()->named(c.attribute);
+      if (road == 0) root->attributeNodes()->findOrCreate(c.attribute);
       if (road == 1) root->setAttribute(c.attribute, u"");
       if (road == 2) root->readAttr(c.attribute);
       ASSERT_NE(c.after, nullptr) << "created";
@@ -241,11 +241,11 @@ TEST(Attributes, NamespaceDeclarationsAreNotInTheList) {
   EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" v=\"1\"/>");
 }
 
-TEST(Lists, FindCreatesNothingNamedCreates) {
+TEST(Lists, FindCreatesNothingFindOrCreateCreates) {
   Ref<ITestNode> root = load(R "<a>1</a></r>");
   EXPECT_EQ(root->childNodes()->find(u"b"), nullptr);
   EXPECT_EQ(root->childNodes()->count(), 1);
-  Ref<IXMLNode> b = root->childNodes()->named(u"b");
+  Ref<IXMLNode> b = root->childNodes()->findOrCreate(u"b");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->nodeName(), u"b");
   EXPECT_EQ(b->namespaceURI(), u"urn:a");
@@ -288,7 +288,8 @@ Ref<IXMLNode> nodeAt(Ref<IXMLNode> node, const std::string& path) {
     size_t end = path.find('/', at);
     if (end == std::string::npos) end = path.size();
     std::string step = path.substr(at, end - at);
-    node = step[0] == '@' ? node->attributeNodes()->at(std::stoi(step.substr(1))) : node->childNodes()->at(std::stoi(step));
+    node = step[0] == '@' ? node->attributeNodes()->at(std::stoi(step.substr(1)))
+                          : node->childNodes()->at(std::stoi(step));
     at = end + 1;
   }
   return node;
@@ -307,7 +308,7 @@ TEST_P(ChildlessTest, ListsOnlyWhatItHoldsAndCreatesNothing) {
   EXPECT_THROW(children->at(c.children), EListError);
   EXPECT_EQ(children->find(u"b"), nullptr);
   try {
-    children->named(u"b");
+    children->findOrCreate(u"b");
     ADD_FAILURE() << "an element was created";
   } catch (const EXMLDocError& e) {
     EXPECT_STREQ(e.what(), "Only an element has child elements");
@@ -480,8 +481,8 @@ TEST(Identity, OneElementOneObject) {
   EXPECT_EQ(id(root->child()), id(root->child()));
   EXPECT_EQ(id(root->child()), id(root->childNodes()->find(u"child")));
   EXPECT_EQ(id(root->child()), id(root->childNodes()->at(1)));
-  EXPECT_EQ(id(root->child()), id(root->childNodes()->named(u"child")));
-  Ref<IXMLNode> v = root->attributeNodes()->named(u"v");
+  EXPECT_EQ(id(root->child()), id(root->childNodes()->findOrCreate(u"child")));
+  Ref<IXMLNode> v = root->attributeNodes()->findOrCreate(u"v");
   EXPECT_EQ(id(v), id(root->attributeNodes()->find(u"v")));
   EXPECT_EQ(id(v), id(root->attributeNodes()->at(0)));
   EXPECT_EQ(id(root), id(root->ownerDocument()->documentElement()));
@@ -509,7 +510,7 @@ TEST(Lifetime, ListAndAttributeReferencesKeepTheDocument) {
   }
   EXPECT_EQ(list->count(), 1);
   EXPECT_EQ(list->at(0)->text(), u"1");
-  EXPECT_EQ(list->named(u"b")->text(), u"");
+  EXPECT_EQ(list->findOrCreate(u"b")->text(), u"");
   EXPECT_EQ(attribute->text(), u"2.00");
   attribute->setText(u"3");
   EXPECT_EQ(list->count(), 2);
@@ -616,7 +617,7 @@ TEST(Lifetime, RemovingANodeOfAnotherParentIsRefused) {
   Ref<ITestNode> root = load(R "<child><a>1</a></child><b/></r>");
   Ref<IXMLNode> grandchild = root->child()->childNodes()->at(0);
   EXPECT_THROW(root->childNodes()->remove(grandchild), EXMLDocError);
-  EXPECT_THROW(root->childNodes()->remove(root->attributeNodes()->named(u"v")), EXMLDocError);
+  EXPECT_THROW(root->childNodes()->remove(root->attributeNodes()->findOrCreate(u"v")), EXMLDocError);
   EXPECT_THROW(root->attributeNodes()->remove(grandchild), EXMLDocError);
   EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\" v=\"\"><child><a>1</a></child><b/></r>");
 }

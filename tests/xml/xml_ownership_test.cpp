@@ -98,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         Operation{"ReadAndWriteThroughTheAccessors",
                   [] {
-                    Ref<ITestNode> root = interfaceCast<ITestNode>(
-                        TXMLDocument::loadFromMemory(kFile)->bindRoot(u"r", &nodeClass<testnodes::TTestNode>, u"urn:a"));
+                    Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(kFile);
+                    Ref<ITestNode> root =
+                        interfaceCast<ITestNode>(doc->bindRoot(u"r", &nodeClass<testnodes::TTestNode>, u"urn:a"));
                     root->writeAttr(u"versao", root->readAttr(u"versao") + u"1");
                     root->write(u"k", root->read(u"a"));
                     root->child()->write(u"v", u"a text longer than one held without allocating");
