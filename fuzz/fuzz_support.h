@@ -127,7 +127,7 @@ inline void walk(const Ref<IXMLNode>& node, int& budget, int depth = 0) {
   if (node->queryInterface(IXMLNode::IID) != static_cast<IXMLNode*>(node.get()))
     finding("a node does not answer for IXMLNode with itself");
   (void)expect<EXMLDocError>("text() of a node", [&] { return node->text(); });
-  (void)node->attribute(u"versao");
+  (void)expect<EXMLDocError>("attribute() of a node", [&] { return node->attribute(u"versao"); });
 
   Ref<IXMLNodeList> attributes = node->attributeNodes();
   int32_t count = attributes->count();

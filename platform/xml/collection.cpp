@@ -40,16 +40,11 @@ void TXMLNodeCollection::Clear() {
   std::vector<xmlNode*> items;
   for (xmlNode* c = xmlNodePtr()->children; c; c = c->next)
     if (isItem(c)) items.push_back(c);
-  for (xmlNode* c : items) {
-    xmlUnlinkNode(c);
-    document().keepDetached(c);
-  }
+  for (xmlNode* c : items) document().detach(c);
 }
 
 void TXMLNodeCollection::Delete(int32_t index) {
-  xmlNode* c = itemAt(index);
-  xmlUnlinkNode(c);
-  document().keepDetached(c);
+  document().detach(itemAt(index));
 }
 
 int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
@@ -63,8 +58,7 @@ int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
     if (c == target) { position = i; break; }
     ++i;
   }
-  xmlUnlinkNode(target);
-  document().keepDetached(target);
+  document().detach(target);
   return position;
 }
 

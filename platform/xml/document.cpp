@@ -22,17 +22,27 @@ void setUpLibxml() {
 
 using namespace xmlimpl;
 
-TXMLDocument::TXMLDocument(xmlDoc* doc) : doc_(doc) {}
+void XmlDocFree::operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
+void XmlNodeFree::operator()(xmlNode* n) const noexcept {
+  if (n->type == XML_ATTRIBUTE_NODE)
+    xmlFreeProp(reinterpret_cast<xmlAttr*>(n));
+  else
+    xmlFreeNode(n);
+}
+
+TXMLDocument::TXMLDocument(XmlDocPtr doc) : doc_(std::move(doc)) {}
 
 TXMLDocument::~TXMLDocument() {
+  // The objects first; then the detached nodes, whose names may live in the
+  // document's dictionary; the document last, as its member.
   nodes_.clear();
-  for (xmlNode* n : detached_) {
-    if (n->type == XML_ATTRIBUTE_NODE)
-      xmlFreeProp(reinterpret_cast<xmlAttr*>(n));
-    else
-      xmlFreeNode(n);
-  }
-  xmlFreeDoc(doc_);
+  detached_.clear();
+}
+
+Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
+  XmlDocPtr owned{doc};
+  // Should the control block fail, the new object, owner by then, is deleted.
+  return Ref<TXMLDocument>(new TXMLDocument(std::move(owned)));
 }
 
 Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
@@ -47,7 +57,12 @@ TXMLNode* TXMLDocument::adopt(std::unique_ptr<TXMLNode> node) {
   return nodes_.back().get();
 }
 
-void TXMLDocument::keepDetached(xmlNode* node) { detached_.push_back(node); }
+void TXMLDocument::detach(xmlNode* node) {
+  // Room first, so that nothing can fail once the node is out of the tree.
+  if (detached_.size() == detached_.capacity()) detached_.reserve(detached_.empty() ? 8 : 2 * detached_.size());
+  xmlUnlinkNode(node);
+  detached_.emplace_back(node);
+}
 
 TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
   if (node->_private) return static_cast<TXMLNode*>(node->_private);
@@ -59,8 +74,10 @@ TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
     cls = rootBinding_->cls;
   }
   TXMLNode* object = adopt(cls(NodeInit{this, node}));
-  node->_private = object;
+  // Found again only once complete: should its registrations fail, the next
+  // look-up makes a new object rather than hand out a half-made one.
   object->afterConstruction();
+  node->_private = object;
   return object;
 }
 
@@ -79,17 +96,23 @@ void forgetObjects(xmlNode* n) {
 Ref<IXMLNode> TXMLDocument::bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
   rootBinding_ = RootBinding{toUtf8(tag), toUtf8(ns), cls};
   if (!nodes_.empty()) forgetObjects(doc_->children);
-  xmlNode* root = xmlDocGetRootElement(doc_);
+  xmlNode* root = xmlDocGetRootElement(doc_.get());
   if (!root) {
-    root = xmlNewDocNode(doc_, nullptr, xml(rootBinding_->tag), nullptr);
-    if (!rootBinding_->ns.empty()) xmlSetNs(root, xmlNewNs(root, xml(rootBinding_->ns), nullptr));
-    xmlDocSetRootElement(doc_, root);
+    XmlNodePtr made{xmlNewDocNode(doc_.get(), nullptr, xml(rootBinding_->tag), nullptr)};
+    if (!made) throw EXMLDocError("Out of memory");
+    if (!rootBinding_->ns.empty()) {
+      xmlNs* ns = xmlNewNs(made.get(), xml(rootBinding_->ns), nullptr);
+      if (!ns) throw EXMLDocError("Out of memory");
+      xmlSetNs(made.get(), ns);
+    }
+    root = made.release();
+    xmlDocSetRootElement(doc_.get(), root);
   }
   return wrap(root, nullptr)->ref();
 }
 
 Ref<IXMLNode> TXMLDocument::documentElement() {
-  xmlNode* root = xmlDocGetRootElement(doc_);
+  xmlNode* root = xmlDocGetRootElement(doc_.get());
   return root ? wrap(root, nullptr)->ref() : nullptr;
 }
 
@@ -97,6 +120,12 @@ std::u16string TXMLDocument::version() const { return toUtf16(chars(doc_->versio
 std::u16string TXMLDocument::encoding() const { return toUtf16(chars(doc_->encoding)); }
 
 void TXMLDocument::setEncoding(const std::u16string& encoding) {
-  if (doc_->encoding) xmlFree(const_cast<xmlChar*>(doc_->encoding));
-  doc_->encoding = encoding.empty() ? nullptr : xmlStrdup(xml(toUtf8(encoding)));
+  // The new name is made in full before the old one goes.
+  XmlCharPtr name;
+  if (!encoding.empty()) {
+    name.reset(xmlStrdup(xml(toUtf8(encoding))));
+    if (!name) throw EXMLDocError("Out of memory");
+  }
+  XmlCharPtr old{const_cast<xmlChar*>(doc_->encoding)};
+  doc_->encoding = name.release();
 }

@@ -1,6 +1,9 @@
 // What only the document layer's own sources share: owners of libxml2
-// objects, name and namespace matching, and the process-wide set-up.
+// objects (those of documents and detached nodes are in xmldocument.h),
+// name and namespace matching, and the process-wide set-up.
 #pragma once
+
+#include "platform/xml/xmldocument.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -13,9 +16,6 @@
 
 namespace xmlimpl {
 
-struct XmlDocFree {
-  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
-};
 struct XmlCharFree {
   void operator()(xmlChar* s) const noexcept { xmlFree(s); }
 };
@@ -25,7 +25,6 @@ struct XmlParserCtxtFree {
 struct XmlBufferFree {
   void operator()(xmlBuffer* b) const noexcept { xmlBufferFree(b); }
 };
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
 using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree>;
 using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferFree>;

@@ -91,13 +91,6 @@ xmlDoc* checkParsed(xmlParserCtxt* ctxt, xmlDoc* parsed) {
 }
 }  // namespace
 
-Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
-  XmlDocPtr owned{doc};
-  Ref<TXMLDocument> d(new TXMLDocument(doc));
-  owned.release();
-  return d;
-}
-
 Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
   setUpLibxml();
   std::string path = toUtf8(fileName);

@@ -30,6 +30,50 @@ bool sameNamespace(std::string_view a, std::string_view b) {
 
 using namespace xmlimpl;
 
+namespace {
+// The child nodes of n. Only an element holds nodes of the tree under it, and
+// an attribute the text and entity references of its value; libxml2 keeps
+// other things in the same field of other nodes (an entity reference points
+// to its declaration in the DTD), which are no children.
+xmlNode* firstChild(const xmlNode* n) {
+  return n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE ? n->children : nullptr;
+}
+
+// The element's first attribute whose name or local name is name, in any
+// namespace: what every read and write of an attribute by name reaches.
+xmlAttr* findAttribute(const xmlNode* element, std::string_view name) {
+  if (element->type != XML_ELEMENT_NODE) return nullptr;
+  for (xmlAttr* a = element->properties; a; a = a->next)
+    if (matchesName(reinterpret_cast<xmlNode*>(a), name)) return a;
+  return nullptr;
+}
+
+// A new attribute of that name, empty, after the element's others; a prefix
+// declared in scope puts it in that namespace. Namespace declarations are
+// the element's namespaces, not its attributes: a name that would make a
+// second one is refused, as is a second attribute of one namespace and
+// local name; either would give a file that no reader takes.
+xmlAttr* newAttribute(xmlNode* element, const std::string& name) {
+  if (element->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
+  if (name == "xmlns" || name.rfind("xmlns:", 0) == 0)
+    throw EXMLDocError("\"" + name + "\" would declare a namespace, not add an attribute");
+  xmlNs* ns = nullptr;
+  std::string local = name;
+  size_t colon = name.find(':');
+  if (colon != std::string::npos && colon > 0 && colon + 1 < name.size()) {
+    ns = xmlSearchNs(element->doc, element, xml(name.substr(0, colon)));
+    if (ns) {
+      local = name.substr(colon + 1);
+      if (xmlHasNsProp(element, xml(local), ns->href))
+        throw EXMLDocError("The element already has the attribute \"" + local + "\" in that namespace");
+    }
+  }
+  xmlAttr* a = xmlNewNsProp(element, ns, xml(local), reinterpret_cast<const xmlChar*>(""));
+  if (!a) throw EXMLDocError("Out of memory");
+  return a;
+}
+}  // namespace
+
 // ---------------------------------------------------------------- lists
 
 class TXMLNode::ChildList final : public IXMLNodeList {
@@ -38,13 +82,13 @@ class TXMLNode::ChildList final : public IXMLNodeList {
 
   int32_t count() const override {
     int32_t n = 0;
-    for (xmlNode* c = host_->node_->children; c; c = c->next) ++n;
+    for (xmlNode* c = firstChild(host_->node_); c; c = c->next) ++n;
     return n;
   }
   Ref<IXMLNode> at(int32_t index) override {
     if (index >= 0) {
       int32_t i = 0;
-      for (xmlNode* c = host_->node_->children; c; c = c->next, ++i)
+      for (xmlNode* c = firstChild(host_->node_); c; c = c->next, ++i)
         if (i == index) return host_->document_->wrap(c, host_)->ref();
     }
     throw EListError(index);
@@ -53,24 +97,28 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     xmlNode* c = host_->findChildElement(toUtf8(name));
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
-  Ref<IXMLNode> named(std::u16string_view name) override {
+  Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
     std::string wanted = toUtf8(name);
     xmlNode* c = host_->findChildElement(wanted);
     if (!c) {
       if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
+      xmlNode* parent = host_->node_;
+      if (parent->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has child elements");
       // The new element takes the parent's prefix and namespace, and no
       // declaration of its own.
-      c = xmlNewDocNode(host_->node_->doc, host_->node_->ns, xml(wanted), nullptr);
-      xmlAddChild(host_->node_, c);
+      XmlNodePtr made{xmlNewDocNode(parent->doc, parent->ns, xml(wanted), nullptr)};
+      if (!made) throw EXMLDocError("Out of memory");
+      c = made.release();
+      xmlAddChild(parent, c);
     }
     return host_->document_->wrap(c, host_)->ref();
   }
   void remove(const Ref<IXMLNode>& node) override {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
-    if (!object || object->node_->parent != host_->node_ || object->node_->type == XML_ATTRIBUTE_NODE)
+    if (host_->node_->type != XML_ELEMENT_NODE || !object || object->node_->parent != host_->node_ ||
+        object->node_->type == XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not a child of this element");
-    xmlUnlinkNode(object->node_);
-    host_->document_->keepDetached(object->node_);
+    host_->document_->detach(object->node_);
   }
 
  private:
@@ -95,16 +143,15 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     throw EListError(index);
   }
   Ref<IXMLNode> find(std::u16string_view name) override {
-    xmlAttr* a = lookUp(toUtf8(name));
+    xmlAttr* a = findAttribute(host_->node_, toUtf8(name));
     return a ? wrap(a) : nullptr;
   }
-  Ref<IXMLNode> named(std::u16string_view name) override {
+  Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
     std::string wanted = toUtf8(name);
-    xmlAttr* a = lookUp(wanted);
+    xmlAttr* a = findAttribute(host_->node_, wanted);
     if (!a) {
       if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
-      if (host_->node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
-      a = xmlNewProp(host_->node_, xml(wanted), reinterpret_cast<const xmlChar*>(""));
+      a = newAttribute(host_->node_, wanted);
     }
     return wrap(a);
   }
@@ -112,20 +159,13 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
     if (!object || object->node_->parent != host_->node_ || object->node_->type != XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not an attribute of this element");
-    xmlUnlinkNode(object->node_);
-    host_->document_->keepDetached(object->node_);
-  }
-
-  xmlAttr* lookUp(std::string_view name) const {
-    for (xmlAttr* a = first(); a; a = a->next)
-      if (matchesName(reinterpret_cast<xmlNode*>(a), name)) return a;
-    return nullptr;
+    host_->document_->detach(object->node_);
   }
 
  private:
   Ref<IXMLNode> wrap(xmlAttr* a) { return host_->document_->wrap(reinterpret_cast<xmlNode*>(a), host_)->ref(); }
-  // Only an element has attributes; other kinds of node (an entity
-  // declaration under a reference, an attribute) have no such field.
+  // Only an element has attributes; libxml2's other nodes have no such
+  // field, or keep something else where an element keeps them.
   xmlAttr* first() const { return host_->node_->type == XML_ELEMENT_NODE ? host_->node_->properties : nullptr; }
   TXMLNode* host_;
 };
@@ -183,24 +223,31 @@ Ref<IXMLNodeList> TXMLNode::attributeNodes() {
   if (!attributeList_) attributeList_ = std::make_unique<AttributeList>(this);
   return Ref<IXMLNodeList>(document_->shared_from_this(), attributeList_.get());
 }
-bool TXMLNode::hasChildNodes() const { return node_->type != XML_ATTRIBUTE_NODE && node_->children != nullptr; }
+bool TXMLNode::hasChildNodes() const { return firstChild(node_) != nullptr; }
 
 namespace {
 // The one text or CDATA child through which an element's text is read and
 // written; an element without children first gets an empty text node.
 xmlNode* textNodeOf(xmlNode* element) {
   if (!element->children) {
-    xmlNode* t = xmlNewDocText(element->doc, reinterpret_cast<const xmlChar*>(""));
-    xmlAddChild(element, t);
-    return t;
+    XmlNodePtr made{xmlNewDocText(element->doc, reinterpret_cast<const xmlChar*>(""))};
+    if (!made) throw EXMLDocError("Out of memory");
+    return xmlAddChild(element, made.release());
   }
   xmlNode* only = element->children;
   if (only == element->last && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) return only;
   throw EXMLDocError("Element does not contain a single text node");
 }
-std::u16string attributeText(xmlAttr* a) {
-  XmlCharPtr value{xmlNodeGetContent(reinterpret_cast<xmlNode*>(a))};
-  return toUtf16(chars(value.get()));
+// An attribute's value as its text nodes hold it; character references and
+// the five predefined entities are text already. No entity is substituted:
+// a value holding a reference to one fails, as an element holding one does.
+std::u16string attributeText(const xmlAttr* a) {
+  std::string value;
+  for (const xmlNode* c = a->children; c; c = c->next) {
+    if (c->type != XML_TEXT_NODE) throw EXMLDocError("Attribute value holds an entity reference");
+    value += chars(c->content);
+  }
+  return toUtf16(value);
 }
 }  // namespace
 
@@ -212,10 +259,7 @@ std::u16string TXMLNode::text() {
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE: return toUtf16(chars(node_->content));
-    default: {
-      XmlCharPtr value{xmlNodeGetContent(node_)};
-      return toUtf16(chars(value.get()));
-    }
+    default: throw EXMLDocError("This node holds no text of its own");  // an entity reference, for one
   }
 }
 
@@ -223,11 +267,7 @@ void TXMLNode::setText(const std::u16string& value) {
   std::string v = toUtf8(value);
   switch (node_->type) {
     case XML_ELEMENT_NODE: xmlNodeSetContent(textNodeOf(node_), xml(v)); break;
-    case XML_ATTRIBUTE_NODE: {
-      auto* a = reinterpret_cast<xmlAttr*>(node_);
-      xmlSetNsProp(a->parent, a->ns, a->name, xml(v));
-      break;
-    }
+    case XML_ATTRIBUTE_NODE: setAttributeText(node_, v); break;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
@@ -236,29 +276,41 @@ void TXMLNode::setText(const std::u16string& value) {
   }
 }
 
+void TXMLNode::setAttributeText(xmlNode* attribute, const std::string& value) {
+  // The value's leading text node takes the new text in place, so that an
+  // object over it stays valid; whatever else the value held (entity
+  // references, text after them) is taken out and kept by the document.
+  xmlNode* text = attribute->children && attribute->children->type == XML_TEXT_NODE ? attribute->children : nullptr;
+  XmlNodePtr made;
+  if (!text) {
+    made.reset(xmlNewDocText(attribute->doc, reinterpret_cast<const xmlChar*>("")));
+    if (!made) throw EXMLDocError("Out of memory");
+  }
+  while (xmlNode* rest = text ? text->next : attribute->children) document_->detach(rest);
+  if (made) {
+    text = made.release();
+    xmlAddChild(attribute, text);
+  }
+  xmlNodeSetContent(text, xml(value));
+}
+
 std::optional<std::u16string> TXMLNode::attribute(std::u16string_view name) const {
-  if (node_->type != XML_ELEMENT_NODE) return std::nullopt;
-  std::string wanted = toUtf8(name);
-  for (xmlAttr* a = node_->properties; a; a = a->next)
-    if (matchesName(reinterpret_cast<xmlNode*>(a), wanted)) return attributeText(a);
-  if (document_->options() & doAttrNull) return std::nullopt;
+  if (xmlAttr* a = findAttribute(node_, toUtf8(name))) return attributeText(a);
+  if (node_->type != XML_ELEMENT_NODE || (document_->options() & doAttrNull)) return std::nullopt;
   return std::u16string();
 }
 
 void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) {
   if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
   std::string n = toUtf8(name);
-  if (value) {
-    xmlSetProp(node_, xml(n), xml(toUtf8(*value)));
+  xmlAttr* a = findAttribute(node_, n);
+  if (!value) {
+    if (a) document_->detach(reinterpret_cast<xmlNode*>(a));
     return;
   }
-  for (xmlAttr* a = node_->properties; a; a = a->next) {
-    if (matchesName(reinterpret_cast<xmlNode*>(a), n)) {
-      xmlUnlinkNode(reinterpret_cast<xmlNode*>(a));
-      document_->keepDetached(reinterpret_cast<xmlNode*>(a));
-      return;
-    }
-  }
+  std::string v = toUtf8(*value);
+  if (!a) a = newAttribute(node_, n);
+  setAttributeText(reinterpret_cast<xmlNode*>(a), v);
 }
 
 NodeClass TXMLNode::classFor(const xmlNode* child) const {
@@ -283,7 +335,7 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
     registrations_.push_back({std::move(t), std::move(n), cls});
   // Children are wrapped anew under the registrations; objects handed out
   // before stay valid, they belong to the document.
-  for (xmlNode* c = node_->children; c; c = c->next) c->_private = nullptr;
+  for (xmlNode* c = firstChild(node_); c; c = c->next) c->_private = nullptr;
 }
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
@@ -301,6 +353,7 @@ TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u
 }
 
 xmlNode* TXMLNode::findChildElement(std::string_view name) const {
+  if (node_->type != XML_ELEMENT_NODE) return nullptr;
   std::string_view own = hrefOf(node_);
   for (xmlNode* c = node_->children; c; c = c->next)
     // The name first: it rejects most siblings at once, where the namespace
@@ -309,12 +362,14 @@ xmlNode* TXMLNode::findChildElement(std::string_view name) const {
   return nullptr;
 }
 
-std::u16string TXMLNode::attributeValue(std::u16string_view name) { return attributeNodes()->named(name)->text(); }
+std::u16string TXMLNode::attributeValue(std::u16string_view name) {
+  return attributeNodes()->findOrCreate(name)->text();
+}
 
 void TXMLNode::setAttributeValue(std::u16string_view name, const std::u16string& value) { setAttribute(name, value); }
 
 Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) {
-  Ref<IXMLNode> child = childNodes()->named(name);
+  Ref<IXMLNode> child = childNodes()->findOrCreate(name);
   if (!child) throw EXMLDocError("Node \"" + toUtf8(name) + "\" not found");
   return child;
 }

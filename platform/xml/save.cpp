@@ -64,7 +64,7 @@ std::string TXMLDocument::saveToBytes() const {
   const char* encoding = doc_->encoding ? chars(doc_->encoding) : nullptr;
   xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), encoding, 0);
   if (!save) throw EXMLDocError(std::string("Cannot write the encoding \"") + (encoding ? encoding : "") + "\"");
-  long written = xmlSaveDoc(save, doc_);
+  long written = xmlSaveDoc(save, doc_.get());
   int closed = xmlSaveClose(save);
   if (written < 0 || closed < 0) throw EXMLDocError("The document could not be written");
   std::string bytes(chars(xmlBufferContent(buffer.get())), static_cast<size_t>(xmlBufferLength(buffer.get())));

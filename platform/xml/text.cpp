@@ -33,24 +33,39 @@ std::string toUtf8(std::u16string_view text) {
 std::u16string toUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
+  auto byte = [&](size_t at) { return static_cast<unsigned char>(utf8[at]); };
   size_t i = 0;
   while (i < utf8.size()) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t c;
-    size_t len;
-    if (b < 0x80) { c = b; len = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-    else { out += u'\uFFFD'; ++i; continue; }
-    if (i + len > utf8.size()) { out += u'\uFFFD'; break; }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k) {
-      auto cb = static_cast<unsigned char>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (cb & 0x3F);
+    const unsigned char b = byte(i);
+    if (b < 0x80) {
+      out += static_cast<char16_t>(b);
+      ++i;
+      continue;
     }
-    if (!ok) { out += u'\uFFFD'; ++i; continue; }
+    // The length of the sequence that b begins, and the range its second
+    // byte must fall in (narrower after E0, ED, F0 and F4, which rules out
+    // overlong forms, surrogates and values past U+10FFFF).
+    size_t len = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t c = 0;
+    if (b >= 0xC2 && b <= 0xDF) { len = 2; c = b & 0x1F; }
+    else if (b >= 0xE0 && b <= 0xEF) { len = 3; c = b & 0x0F; if (b == 0xE0) low = 0xA0; if (b == 0xED) high = 0x9F; }
+    else if (b >= 0xF0 && b <= 0xF4) { len = 4; c = b & 0x07; if (b == 0xF0) low = 0x90; if (b == 0xF4) high = 0x8F; }
+    size_t k = 1;
+    for (; k < len && i + k < utf8.size(); ++k) {
+      const unsigned char cb = byte(i + k);
+      if (cb < low || cb > high) break;
+      c = (c << 6) | (cb & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+    }
+    if (len == 0 || k < len) {
+      // The maximal ill-formed subsequence: the lead byte and the bytes
+      // that fitted after it.
+      out += u'\uFFFD';
+      i += k;
+      continue;
+    }
     i += len;
     if (c >= 0x10000) {
       c -= 0x10000;

@@ -11,6 +11,19 @@
 
 struct _xmlDoc;
 
+namespace xmlimpl {
+// The one owner of each libxml2 object that a document holds: the document
+// itself, and each node taken out of its tree (defined with the layer).
+struct XmlDocFree {
+  void operator()(_xmlDoc* d) const noexcept;
+};
+struct XmlNodeFree {
+  void operator()(_xmlNode* n) const noexcept;
+};
+using XmlDocPtr = std::unique_ptr<_xmlDoc, XmlDocFree>;
+using XmlNodePtr = std::unique_ptr<_xmlNode, XmlNodeFree>;
+}  // namespace xmlimpl
+
 enum TXMLDocOption : unsigned {
   doNodeAutoCreate = 1u << 0,
   doNodeAutoIndent = 1u << 1,
@@ -69,12 +82,16 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   TXMLNode* wrap(_xmlNode* node, TXMLNode* host);
   friend class TXMLNode;
   friend class TXMLNodeCollection;
-  explicit TXMLDocument(_xmlDoc* doc);
+  explicit TXMLDocument(xmlimpl::XmlDocPtr doc);
+  // The document over doc, which it owns from the call on, even when the
+  // call throws.
   static Ref<TXMLDocument> takeOwnership(_xmlDoc* doc);
   TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
-  void keepDetached(_xmlNode* node);
+  // Takes the node out of its tree and keeps it until the document goes, so
+  // that objects over it and below it stay usable.
+  void detach(_xmlNode* node);
 
-  _xmlDoc* doc_;
+  xmlimpl::XmlDocPtr doc_;
   unsigned options_ = defaultDocOptions;
   struct RootBinding {
     std::string tag;
@@ -83,5 +100,5 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   };
   std::optional<RootBinding> rootBinding_;
   std::vector<std::unique_ptr<TXMLNode>> nodes_;
-  std::vector<_xmlNode*> detached_;
+  std::vector<xmlimpl::XmlNodePtr> detached_;
 };

@@ -2,13 +2,18 @@
 // lists, node classes registered per tag and node collections.
 //
 // Ownership: every node object belongs to its document and is freed with it,
-// never before. A Ref<> to any node (or list) shares ownership of the whole
-// document: the document lives while any such reference does. Node objects
-// therefore never dangle, even after a registration rebuilt a child list or a
-// node was removed from the tree.
+// never before; so does every node that an operation takes out of the tree (a
+// removed child or attribute, what an attribute's value held before a write).
+// A Ref<> to any node (or list) shares ownership of the whole document: the
+// document lives while any such reference does. Node objects therefore never
+// dangle: not after a registration rebuilt a child list, nor after a node was
+// removed from the tree or an attribute's value was written.
 //
-// Text handed across this interface is UTF-16, exactly as the tree holds it.
-// Everything runs on one thread.
+// Text handed across this interface is UTF-16, as the tree holds it
+// (xmltext.h says what becomes of text that has no UTF-16 or UTF-8 form). No
+// entity is ever substituted: a read that would need it throws EXMLDocError.
+// Names are matched letter case included: a node's name (prefix:local) or its
+// local name equals the wanted name. Everything runs on one thread.
 #pragma once
 
 #include "ref.h"
@@ -57,37 +62,60 @@ class IXMLNode {
   virtual std::u16string prefix() const = 0;
   virtual std::u16string namespaceURI() const = 0;
 
+  // An element's child nodes; an attribute's, the text and entity references
+  // of its value; any other node holds none. Only an element's list grows.
   virtual Ref<IXMLNodeList> childNodes() = 0;
+  // An element's attributes, not its namespace declarations (which make its
+  // namespaceURI and prefix); empty for any other node.
   virtual Ref<IXMLNodeList> attributeNodes() = 0;
+  // Whether childNodes() holds any node.
   virtual bool hasChildNodes() const = 0;
 
   // Element: its text content (an element without children first gets one
   // empty text node; anything but a single text or CDATA child throws
-  // EXMLDocError). Attribute: its value. Text, CDATA, comment: its content.
+  // EXMLDocError "Element does not contain a single text node").
+  // Attribute: its value, in which character references and the five
+  // predefined entities are their characters; a value that holds a reference
+  // to any other entity throws EXMLDocError. Text, CDATA, comment, processing
+  // instruction: its content. Any other node (an entity reference) throws.
   virtual std::u16string text() = 0;
+  // Writes what text() reads. An attribute's value becomes that text alone,
+  // also when the attribute has been removed from its element.
   virtual void setText(const std::u16string& value) = 0;
 
-  // The element's own attribute of that name; nullopt when missing.
+  // The value of the element's first attribute of that name, in any
+  // namespace, read as text() reads it; when there is none, nullopt (the
+  // empty text for a document without doAttrNull).
   virtual std::optional<std::u16string> attribute(std::u16string_view name) const = 0;
-  // Sets the attribute (a missing one is appended); nullopt removes it.
+  // Writes the attribute that attribute() reads, or adds one as
+  // attributeNodes()->findOrCreate does; nullopt removes it.
   virtual void setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) = 0;
 };
 
-// A list of child nodes or of attributes of one element: a live view over the
-// tree, so it always shows the element as it is now.
+// A list of the child nodes or of the attributes of one node: a live view
+// over the tree, so it always shows the node as it is now.
 class IXMLNodeList {
  public:
   virtual ~IXMLNodeList() = default;
   virtual int32_t count() const = 0;
   // Throws EListError "List index out of bounds (%d)" outside 0..count-1.
   virtual Ref<IXMLNode> at(int32_t index) = 0;
-  // The first node of that name (see matchesName) in the owner's namespace
-  // (children) or any namespace (attributes), or null.
+  // The first child element of that name in the owner's namespace (ignoring
+  // the case of the URI), or the first attribute of that name in any
+  // namespace; null when there is none.
   virtual Ref<IXMLNode> find(std::u16string_view name) = 0;
-  // As find, but a missing node is created (empty) and returned while the
-  // document has doNodeAutoCreate; without it a missing node is null.
-  virtual Ref<IXMLNode> named(std::u16string_view name) = 0;
-  // Takes the node out of the list; a node that is not in it throws EXMLDocError.
+  // As find, but what is missing is created empty and returned while the
+  // document has doNodeAutoCreate (without it, null). A new child element
+  // goes after the element's children, with its prefix and namespace and no
+  // declaration; a new attribute after its attributes, in the namespace of
+  // a prefix of its name declared in scope. Throws EXMLDocError where
+  // nothing may be created: under any node but an element, for a name that
+  // would declare a namespace ("xmlns", "xmlns:p"), or for a second
+  // attribute of one namespace and local name.
+  virtual Ref<IXMLNode> findOrCreate(std::u16string_view name) = 0;
+  // Takes the node out of the tree; it stays usable (see Ownership). Only an
+  // element's children and attributes can be removed: any other node, or one
+  // that is not in the list, throws EXMLDocError.
   virtual void remove(const Ref<IXMLNode>& node) = 0;
 };
 
@@ -147,7 +175,9 @@ class TXMLNode : public virtual IXMLNode {
   TXMLNode* createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
                              std::u16string_view itemNs = {});
 
-  // The four accessor kinds.
+  // The four accessor kinds: an attribute by name (a read of a missing one
+  // adds it empty; a write reaches the attribute a read finds), an element's
+  // text by name and a child element by name (both add a missing element).
   std::u16string attributeValue(std::u16string_view name);
   void setAttributeValue(std::u16string_view name, const std::u16string& value);
   std::u16string childText(std::u16string_view name);
@@ -175,6 +205,9 @@ class TXMLNode : public virtual IXMLNode {
   std::string namespaceUtf8() const;
 
   _xmlNode* findChildElement(std::string_view name) const;
+  // The attribute's value becomes value (UTF-8), also when the attribute
+  // has been removed from its element.
+  void setAttributeText(_xmlNode* attribute, const std::string& value);
 
   TXMLDocument* document_;
   _xmlNode* node_;

@@ -7,6 +7,7 @@
 
 #include "platform/ui/ValueListEditor.h"
 #include "platform/ui/WebBrowser.h"
+#include "tests/xml/test_files.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -40,6 +41,18 @@ struct OpenFailureCase {
   const char* file;
   friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// A request and a response whose versao holds references to nested entities,
+// a gigabyte if substituted (see testfiles::entitiesInVersao).
+inline const char* requestWithEntitiesInVersao() {
+  static const std::string file = testfiles::entitiesInVersao("ConsCad", NFE, "<infCons><IE>1</IE></infCons>");
+  return file.c_str();
+}
+inline const char* responseWithEntitiesInVersao() {
+  static const std::string file = testfiles::entitiesInVersao(
+      "retConsCad", NFE, "<infCons><cStat>111</cStat><infCad><IE>1</IE></infCad></infCons>");
+  return file.c_str();
+}
 
 class CommandTest : public WindowTest {
  protected:

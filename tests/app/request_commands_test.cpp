@@ -593,7 +593,9 @@ INSTANTIATE_TEST_SUITE_P(
                         " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"
                         " <!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">\n"
                         "]>\n"
-                        "<ConsCad xmlns=\"" NFE "\" versao=\"&i;\"><infCons><IE>1</IE></infCons></ConsCad>\n"}),
+                        "<ConsCad xmlns=\"" NFE "\" versao=\"&i;\"><infCons><IE>1</IE></infCons></ConsCad>\n"},
+        // It loads; reading versao substituted would take minutes and gigabytes.
+        OpenFailureCase{"EntitiesInVersaoThatLoad", requestWithEntitiesInVersao()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- clearing

@@ -347,6 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE retConsCad [\n" LAUGHS "]>\n"
                         "<retConsCad xmlns=\"" NFE "\" versao=\"&i;\"><infCons><cStat>111</cStat>"
                         "<infCad><IE>1</IE></infCad></infCons></retConsCad>\n"},
+        // It loads; reading versao substituted would take minutes and gigabytes.
+        OpenFailureCase{"EntitiesInVersaoThatLoad", responseWithEntitiesInVersao()},
         // Markup inside a value, after rows that read well: nothing is written.
         OpenFailureCase{"MarkupInXNome",
                         "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><verAplic>X</verAplic>"

@@ -171,13 +171,13 @@ TEST(LoadConsCad, ReadsBackWhatWasWritten) {
 
 // The reads of "Abrir": the root's attribute list and infCons' child list,
 // looked up by name.
-TEST(LoadConsCad, GenericListsFindWithoutCreatingAndNamedCreates) {
+TEST(LoadConsCad, GenericListsFindWithoutCreatingAndFindOrCreateCreates) {
   Ref<IXMLTConsCad> root =
       loadRequest(DECL "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>051739264</IE></infCons></ConsCad>");
   Ref<IXMLNode> versao = root->attributeNodes()->find(u"versao");
   ASSERT_NE(versao, nullptr);
   EXPECT_EQ(versao->text(), u"2.00");
-  EXPECT_EQ(root->attributeNodes()->named(u"versao")->text(), u"2.00");
+  EXPECT_EQ(root->attributeNodes()->findOrCreate(u"versao")->text(), u"2.00");
   EXPECT_EQ(root->attributeNodes()->find(u"xmlns"), nullptr);
 
   Ref<IXMLNodeList> children = root->Get_infCons()->childNodes();
@@ -186,18 +186,26 @@ TEST(LoadConsCad, GenericListsFindWithoutCreatingAndNamedCreates) {
   EXPECT_EQ(children->count(), 1);
   EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>051739264</IE></infCons></ConsCad>");
 
-  Ref<IXMLNode> cnpj = children->named(u"CNPJ");
+  Ref<IXMLNode> cnpj = children->findOrCreate(u"CNPJ");
   EXPECT_EQ(cnpj->text(), u"");
   EXPECT_EQ(children->count(), 2);
   EXPECT_EQ(body(root),
             "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>051739264</IE><CNPJ></CNPJ></infCons></ConsCad>");
 }
 
-TEST(LoadConsCad, MissingVersaoIsNotFoundButCreatedByNamed) {
+TEST(LoadConsCad, VersaoInAnotherNamespaceIsTheOneReadAndWritten) {
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" xmlns:q=\"urn:q\" q:versao=\"1.00\"/>");
+  EXPECT_EQ(root->Get_versao(), u"1.00");
+  root->Set_versao(u"2.00");
+  EXPECT_EQ(root->Get_versao(), u"2.00");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" xmlns:q=\"urn:q\" q:versao=\"2.00\"/>");
+}
+
+TEST(LoadConsCad, MissingVersaoIsNotFoundButCreatedByFindOrCreate) {
   Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\"/>");
   EXPECT_EQ(root->attributeNodes()->find(u"versao"), nullptr);
   EXPECT_EQ(root->attributeNodes()->count(), 0);
-  EXPECT_EQ(root->attributeNodes()->named(u"versao")->text(), u"");
+  EXPECT_EQ(root->attributeNodes()->findOrCreate(u"versao")->text(), u"");
   EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" versao=\"\"/>");
 }
 
@@ -216,9 +224,9 @@ TEST_P(ReopenTest, SavedAgainHoldsWhatTheReadsAdded) {
   TempDir dir;
   writeFile(dir / "in.xml", GetParam().file);
   Ref<IXMLTConsCad> root = LoadConsCad(u16(dir / "in.xml"));
-  root->attributeNodes()->named(u"versao")->text();
+  root->attributeNodes()->findOrCreate(u"versao")->text();
   for (const char16_t* row : {u"xServ", u"UF", u"IE", u"CNPJ", u"CPF"})
-    root->Get_infCons()->childNodes()->named(row)->text();
+    root->Get_infCons()->childNodes()->findOrCreate(row)->text();
   root->ownerDocument()->saveToFile(u16(dir / "out.xml"));
   EXPECT_EQ(readFile(dir / "out.xml"), GetParam().saved);
   EXPECT_EQ(readFile(dir / "in.xml"), GetParam().file);

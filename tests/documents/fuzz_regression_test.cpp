@@ -21,11 +21,14 @@ TEST(FuzzRegression, EntityReferenceListsNoAttributesOfItsDeclaration) {
   ASSERT_TRUE(uf);
   Ref<IXMLNode> reference = uf->childNodes()->at(0);
   ASSERT_EQ(reference->nodeType(), TNodeType::EntityRef);
+  // The declaration belongs to the DTD: the reference holds no child.
+  EXPECT_EQ(reference->childNodes()->count(), 0);
+  EXPECT_FALSE(reference->hasChildNodes());
   for (int32_t i = 0, n = reference->childNodes()->count(); i < n; ++i) {
     Ref<IXMLNode> inner = reference->childNodes()->at(i);
     EXPECT_EQ(inner->attributeNodes()->count(), 0);
     EXPECT_FALSE(inner->attributeNodes()->find(u"versao"));
-    EXPECT_THROW(inner->attributeNodes()->named(u"versao"), EXMLDocError);
+    EXPECT_THROW(inner->attributeNodes()->findOrCreate(u"versao"), EXMLDocError);
   }
 }
 

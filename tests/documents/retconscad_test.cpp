@@ -565,7 +565,7 @@ TEST(InfCadList, FollowsChildrenAddedAndRemovedByTheGenericList) {
   Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>111</cStat>" END);
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   Ref<IXMLInfCadList> list = infCons->Get_infCad();
-  Ref<IXMLNode> made = infCons->childNodes()->named(u"infCad");
+  Ref<IXMLNode> made = infCons->childNodes()->findOrCreate(u"infCad");
   ASSERT_EQ(list->Get_Count(), 1);
   EXPECT_EQ(id(list->Get_Item(0)), id(made));
   infCons->childNodes()->remove(made);

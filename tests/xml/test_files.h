@@ -70,4 +70,23 @@ inline std::u16string u16(const fs::path& path) { return path.u16string(); }
 
 inline fs::path fixture(std::string_view name) { return fs::path(FIXTURES_DIR) / name; }
 
+// A document whose root's attribute versao holds ten thousand references to
+// an entity of a hundred thousand characters: a gigabyte, were anything to
+// substitute them. The comment in the DTD makes the file large enough for
+// libxml2's own limits on entities to let it load.
+inline std::string entitiesInVersao(std::string_view root, std::string_view ns, std::string_view content) {
+  std::string file = "<?xml version=\"1.0\"?>\n<!DOCTYPE " + std::string(root) + " [\n";
+  file += " <!ENTITY e0 \"" + std::string(100, 'x') + "\">\n";
+  for (int level = 1; level <= 3; ++level) {
+    file += " <!ENTITY e" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) file += "&e" + std::to_string(level - 1) + ";";
+    file += "\">\n";
+  }
+  file += " <!--" + std::string(20'000, ' ') + "-->\n]>\n";
+  file += "<" + std::string(root) + " xmlns=\"" + std::string(ns) + "\" versao=\"";
+  for (int i = 0; i < 10'000; ++i) file += "&e3;";
+  file += "\">" + std::string(content) + "</" + std::string(root) + ">\n";
+  return file;
+}
+
 }  // namespace testfiles

@@ -221,6 +221,18 @@ TEST_P(NestedEntityTest, AreNeverExpanded) {
 INSTANTIATE_TEST_SUITE_P(All, NestedEntityTest,
                          testing::Values("<r><v>&l9;</v></r>", "<r a=\"&l9;\"/>", "<r><v>&l8;&l8;&l9;</v></r>"));
 
+// References in an attribute that libxml2's limits let load: nothing reads
+// them substituted, so each read fails at once rather than build a gigabyte.
+TEST(NestedEntities, InAnAttributeLoadButAreNeverSubstituted) {
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(testfiles::entitiesInVersao("r", "urn:a", "<v>1</v>"));
+  Ref<ITestNode> root = interfaceCast<ITestNode>(doc->bindRoot(u"r", &nodeClass<testnodes::TTestNode>, u"urn:a"));
+  EXPECT_THROW(root->readAttr(u"versao"), EXMLDocError);
+  EXPECT_THROW(root->attribute(u"versao"), EXMLDocError);
+  EXPECT_THROW(root->attributeNodes()->find(u"versao")->text(), EXMLDocError);
+  EXPECT_EQ(root->read(u"v"), u"1");
+  EXPECT_LT(doc->saveToBytes().size(), 100'000u);
+}
+
 // ---------------------------------------------------------------- what comes in
 
 // The text "Conceição" in a file of another encoding, wrapped as <r><v>...</v></r>.

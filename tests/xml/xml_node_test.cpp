@@ -151,6 +151,17 @@ INSTANTIATE_TEST_SUITE_P(Attributes, LookUpTest,
                                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>",
                                                 {{Op::ReadAttr, u"versao", u"9"}, {Op::ReadAttr, u"q:versao", u"9"}},
                                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>"},
+                                         LookUp{"WriteReachesWhatTheReadFinds",
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\"/>",
+                                                {{Op::ReadAttr, u"versao", u"9"},
+                                                 {Op::WriteAttr, u"versao", u"2.00"},
+                                                 {Op::ReadAttr, u"versao", u"2.00"},
+                                                 {Op::ReadAttr, u"q:versao", u"2.00"}},
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"2.00\"/>"},
+                                         LookUp{"WriteReachesTheFirstOfTwo",
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"9\" versao=\"8\"/>",
+                                                {{Op::WriteAttr, u"versao", u"2"}, {Op::ReadAttr, u"versao", u"2"}},
+                                                "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:versao=\"2\" versao=\"8\"/>"},
                                          LookUp{"NameCaseMatters",
                                                 "<r xmlns=\"urn:a\" versao=\"1\"/>",
                                                 {{Op::ReadAttr, u"Versao", u""}},
@@ -171,11 +182,70 @@ TEST(Attributes, GenericReadGivesNullForMissingAndCreatesNothing) {
   EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\"/>");
 }
 
-TEST(Lists, FindCreatesNothingNamedCreates) {
+// Creating an attribute by name: a declared prefix gives its namespace, an
+// undeclared one stays part of the name; a namespace declaration, or a second
+// attribute of one namespace and local name, is refused and changes nothing.
+struct NewAttribute {
+  const char* name;
+  const char* xml;
+  const char16_t* attribute;
+  const char* after;  // null: refused with EXMLDocError
+  const char16_t* ns = u"";
+  friend void PrintTo(const NewAttribute& c, std::ostream* os) { *os << c.name; }
+};
+
+class NewAttributeTest : public testing::TestWithParam<NewAttribute> {};
+
+TEST_P(NewAttributeTest, ByEveryRoad) {
+  const NewAttribute& c = GetParam();
+  for (int road = 0; road < 3; ++road) {
+    SCOPED_TRACE(road);
+    Ref<ITestNode> root = load(c.xml);
+    const std::string before = body(root->ownerDocument());
+    try {
+      if (road == 0) root->attributeNodes()->findOrCreate(c.attribute);
+      if (road == 1) root->setAttribute(c.attribute, u"");
+      if (road == 2) root->readAttr(c.attribute);
+      ASSERT_NE(c.after, nullptr) << "created";
+      EXPECT_EQ(body(root->ownerDocument()), c.after);
+      EXPECT_EQ(root->attributeNodes()->find(c.attribute)->namespaceURI(), c.ns);
+    } catch (const EXMLDocError&) {
+      EXPECT_EQ(c.after, nullptr) << "refused";
+      EXPECT_EQ(body(root->ownerDocument()), before);
+      EXPECT_EQ(root->attributeNodes()->find(c.attribute), nullptr);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, NewAttributeTest,
+    testing::Values(NewAttribute{"Plain", "<r xmlns=\"urn:a\"/>", u"v", "<r xmlns=\"urn:a\" v=\"\"/>"},
+                    NewAttribute{"DeclaredPrefix", "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\"/>", u"q:v",
+                                 "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" q:v=\"\"/>", u"urn:q"},
+                    NewAttribute{"UndeclaredPrefix", "<r xmlns=\"urn:a\"/>", u"p:v", "<r xmlns=\"urn:a\" p:v=\"\"/>"},
+                    NewAttribute{"DefaultNamespaceDeclaration", "<r xmlns=\"urn:a\"/>", u"xmlns", nullptr},
+                    NewAttribute{"PrefixDeclaration", "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\"/>", u"xmlns:q", nullptr},
+                    NewAttribute{"NewPrefixDeclaration", "<r xmlns=\"urn:a\"/>", u"xmlns:n", nullptr},
+                    NewAttribute{"SameNamespaceAndLocalName",
+                                 "<r xmlns=\"urn:a\" xmlns:p=\"urn:q\" xmlns:q=\"urn:q\" p:v=\"1\"/>", u"q:v",
+                                 nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Attributes, NamespaceDeclarationsAreNotInTheList) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" v=\"1\"/>");
+  EXPECT_EQ(root->attributeNodes()->count(), 1);
+  EXPECT_EQ(root->attributeNodes()->find(u"xmlns"), nullptr);
+  EXPECT_EQ(root->attributeNodes()->find(u"xmlns:q"), nullptr);
+  EXPECT_EQ(root->attribute(u"xmlns"), std::nullopt);
+  root->setAttribute(u"xmlns", std::nullopt);  // removes no declaration
+  EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\" xmlns:q=\"urn:q\" v=\"1\"/>");
+}
+
+TEST(Lists, FindCreatesNothingFindOrCreateCreates) {
   Ref<ITestNode> root = load(R "<a>1</a></r>");
   EXPECT_EQ(root->childNodes()->find(u"b"), nullptr);
   EXPECT_EQ(root->childNodes()->count(), 1);
-  Ref<IXMLNode> b = root->childNodes()->named(u"b");
+  Ref<IXMLNode> b = root->childNodes()->findOrCreate(u"b");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->nodeName(), u"b");
   EXPECT_EQ(b->namespaceURI(), u"urn:a");
@@ -200,6 +270,71 @@ TEST(Lists, PositionOutsideTheListNamesIt) {
   }
   EXPECT_EQ(root->childNodes()->at(1)->nodeName(), u"b");
 }
+
+// A node that holds no child elements: text, CDATA, comment, instruction,
+// entity reference, attribute. Its child list shows only what the node holds
+// (an attribute: the text and references of its value), and a look-up that
+// would create an element under it fails and changes nothing.
+struct Childless {
+  const char* name;
+  const char* xml;
+  const char* path;  // from the root: "2" its child 2, "@0" its attribute 0, "@0/1" that attribute's child 1
+  int32_t children;
+  friend void PrintTo(const Childless& c, std::ostream* os) { *os << c.name; }
+};
+
+Ref<IXMLNode> nodeAt(Ref<IXMLNode> node, const std::string& path) {
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string step = path.substr(at, end - at);
+    node = step[0] == '@' ? node->attributeNodes()->at(std::stoi(step.substr(1)))
+                          : node->childNodes()->at(std::stoi(step));
+    at = end + 1;
+  }
+  return node;
+}
+
+class ChildlessTest : public testing::TestWithParam<Childless> {};
+
+TEST_P(ChildlessTest, ListsOnlyWhatItHoldsAndCreatesNothing) {
+  const Childless& c = GetParam();
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(c.xml);
+  const std::string before = doc->saveToBytes();
+  Ref<IXMLNode> node = nodeAt(doc->documentElement(), c.path);
+  Ref<IXMLNodeList> children = node->childNodes();
+  EXPECT_EQ(children->count(), c.children);
+  EXPECT_EQ(node->hasChildNodes(), c.children > 0);
+  EXPECT_THROW(children->at(c.children), EListError);
+  EXPECT_EQ(children->find(u"b"), nullptr);
+  try {
+    children->findOrCreate(u"b");
+    ADD_FAILURE() << "an element was created";
+  } catch (const EXMLDocError& e) {
+    EXPECT_STREQ(e.what(), "Only an element has child elements");
+  }
+  if (c.children > 0) {
+    EXPECT_THROW(children->remove(children->at(0)), EXMLDocError);
+  }
+  EXPECT_EQ(children->count(), c.children);
+  EXPECT_EQ(doc->saveToBytes(), before);
+  EXPECT_NO_THROW(TXMLDocument::loadFromMemory(doc->saveToBytes()));
+}
+
+#define DTD "<!DOCTYPE r [<!ENTITY e \"v\"><!ENTITY m \"<b>v</b>\">]>"
+INSTANTIATE_TEST_SUITE_P(
+    All, ChildlessTest,
+    testing::Values(Childless{"Text", R "<a/>text</r>", "1", 0}, Childless{"CData", R "<![CDATA[c]]></r>", "0", 0},
+                    Childless{"Comment", R "<!--c--></r>", "0", 0},
+                    Childless{"ProcessingInstruction", R "<?pi x?></r>", "0", 0},
+                    Childless{"EntityReference", DTD R "<a>&e;</a></r>", "0/0", 0},
+                    Childless{"EntityReferenceToMarkup", DTD R "&m;</r>", "0", 0},
+                    Childless{"Attribute", "<r xmlns=\"urn:a\" v=\"1\"/>", "@0", 1},
+                    Childless{"TextOfAnAttribute", "<r xmlns=\"urn:a\" v=\"1\"/>", "@0/0", 0},
+                    Childless{"AttributeWithAReference", DTD "<r xmlns=\"urn:a\" v=\"1&e;\"/>", "@0", 2},
+                    Childless{"ReferenceInAnAttribute", DTD "<r xmlns=\"urn:a\" v=\"1&e;\"/>", "@0/1", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef DTD
 
 TEST(Nodes, NamesOfAPrefixedElement) {
   Ref<IXMLNode> root = TXMLDocument::loadFromMemory("<p:r xmlns:p=\"urn:a\"/>")->documentElement();
@@ -346,8 +481,8 @@ TEST(Identity, OneElementOneObject) {
   EXPECT_EQ(id(root->child()), id(root->child()));
   EXPECT_EQ(id(root->child()), id(root->childNodes()->find(u"child")));
   EXPECT_EQ(id(root->child()), id(root->childNodes()->at(1)));
-  EXPECT_EQ(id(root->child()), id(root->childNodes()->named(u"child")));
-  Ref<IXMLNode> v = root->attributeNodes()->named(u"v");
+  EXPECT_EQ(id(root->child()), id(root->childNodes()->findOrCreate(u"child")));
+  Ref<IXMLNode> v = root->attributeNodes()->findOrCreate(u"v");
   EXPECT_EQ(id(v), id(root->attributeNodes()->find(u"v")));
   EXPECT_EQ(id(v), id(root->attributeNodes()->at(0)));
   EXPECT_EQ(id(root), id(root->ownerDocument()->documentElement()));
@@ -375,7 +510,7 @@ TEST(Lifetime, ListAndAttributeReferencesKeepTheDocument) {
   }
   EXPECT_EQ(list->count(), 1);
   EXPECT_EQ(list->at(0)->text(), u"1");
-  EXPECT_EQ(list->named(u"b")->text(), u"");
+  EXPECT_EQ(list->findOrCreate(u"b")->text(), u"");
   EXPECT_EQ(attribute->text(), u"2.00");
   attribute->setText(u"3");
   EXPECT_EQ(list->count(), 2);
@@ -426,11 +561,63 @@ TEST(Lifetime, RemovedNodeStaysUsable) {
   EXPECT_EQ(root->read(u"a"), u"");  // looked up anew: created anew
 }
 
+TEST(Lifetime, WritingAnAttributeKeepsEarlierReferences) {
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]><r xmlns=\"urn:a\" v=\"1\" w=\"2&e;3\"/>");
+  Ref<IXMLNode> v = root->attributeNodes()->find(u"v");
+  Ref<IXMLNode> vText = v->childNodes()->at(0);
+  root->setAttribute(u"v", u"10");
+  EXPECT_EQ(vText->text(), u"10");
+  v->setText(u"11");
+  EXPECT_EQ(vText->text(), u"11");
+  root->writeAttr(u"v", u"12");
+  EXPECT_EQ(vText->text(), u"12");
+  EXPECT_EQ(id(v->childNodes()->at(0)), id(vText));
+
+  // A value of text and a reference: the text takes the new value, the rest
+  // leaves the value but stays usable.
+  Ref<IXMLNode> w = root->attributeNodes()->find(u"w");
+  Ref<IXMLNode> wText = w->childNodes()->at(0);
+  Ref<IXMLNode> wReference = w->childNodes()->at(1);
+  Ref<IXMLNode> wTail = w->childNodes()->at(2);
+  w->setText(u"4");
+  EXPECT_EQ(w->text(), u"4");
+  EXPECT_EQ(wText->text(), u"4");
+  EXPECT_EQ(w->childNodes()->count(), 1);
+  EXPECT_EQ(wReference->nodeName(), u"e");
+  EXPECT_EQ(wTail->text(), u"3");
+  EXPECT_EQ(root->attribute(u"v"), u"12");
+  EXPECT_EQ(root->attribute(u"w"), u"4");
+}
+
+TEST(Lifetime, ValueOfOnlyAReferenceIsReplacedByText) {
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]><r xmlns=\"urn:a\" v=\"&e;\"/>");
+  Ref<IXMLNode> reference = root->attributeNodes()->at(0)->childNodes()->at(0);
+  root->writeAttr(u"v", u"5");
+  EXPECT_EQ(root->readAttr(u"v"), u"5");
+  EXPECT_EQ(reference->nodeName(), u"e");
+  EXPECT_NE(root->ownerDocument()->saveToBytes().find("v=\"5\"/>"), std::string::npos);
+}
+
+TEST(Lifetime, RemovedAttributeTakesNewText) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" v=\"1\" w=\"2\"/>");
+  Ref<IXMLNode> v = root->attributeNodes()->find(u"v");
+  root->attributeNodes()->remove(v);
+  v->setText(u"taken out");
+  EXPECT_EQ(v->text(), u"taken out");
+  Ref<IXMLNode> w = root->attributeNodes()->find(u"w");
+  root->setAttribute(u"w", std::nullopt);
+  w->setText(u"also");
+  EXPECT_EQ(w->text(), u"also");
+  EXPECT_EQ(root->attributeNodes()->count(), 0);
+  EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\"/>");
+  EXPECT_THROW(root->attributeNodes()->remove(v), EXMLDocError);
+}
+
 TEST(Lifetime, RemovingANodeOfAnotherParentIsRefused) {
   Ref<ITestNode> root = load(R "<child><a>1</a></child><b/></r>");
   Ref<IXMLNode> grandchild = root->child()->childNodes()->at(0);
   EXPECT_THROW(root->childNodes()->remove(grandchild), EXMLDocError);
-  EXPECT_THROW(root->childNodes()->remove(root->attributeNodes()->named(u"v")), EXMLDocError);
+  EXPECT_THROW(root->childNodes()->remove(root->attributeNodes()->findOrCreate(u"v")), EXMLDocError);
   EXPECT_THROW(root->attributeNodes()->remove(grandchild), EXMLDocError);
   EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\" v=\"\"><child><a>1</a></child><b/></r>");
 }
@@ -485,6 +672,61 @@ TEST(Text, CDataIsReadAndWrittenThrough) {
 TEST(Text, ReferencesAndTextMakeOneText) {
   Ref<ITestNode> root = load(R "<a>S&#227;o &amp; Jo&#xE3;o&#10;&lt;</a></r>");
   EXPECT_EQ(root->read(u"a"), u"São & João\n<");
+}
+
+// An attribute's value reads as the characters its references stand for, but
+// no entity is substituted: a value holding a reference to one reads the way
+// an element holding one does, it fails.
+struct AttributeValue {
+  const char* name;
+  const char* v;  // the root's attribute v, as the file holds it
+  std::optional<std::u16string> value;  // nullopt: every read fails
+  friend void PrintTo(const AttributeValue& c, std::ostream* os) { *os << c.name; }
+};
+
+class AttributeValueTest : public testing::TestWithParam<AttributeValue> {};
+
+TEST_P(AttributeValueTest, ReadsTheSameThroughEveryRoad) {
+  const AttributeValue& c = GetParam();
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]><r xmlns=\"urn:a\" v=\"" + std::string(c.v) + "\"/>");
+  const std::string before = root->ownerDocument()->saveToBytes();
+  Ref<IXMLNode> attribute = root->attributeNodes()->find(u"v");
+  ASSERT_NE(attribute, nullptr);
+  if (c.value) {
+    EXPECT_EQ(attribute->text(), *c.value);
+    EXPECT_EQ(root->attribute(u"v"), *c.value);
+    EXPECT_EQ(root->readAttr(u"v"), *c.value);
+  } else {
+    for (const char* road : {"text", "attribute", "accessor"}) {
+      SCOPED_TRACE(road);
+      try {
+        if (road == std::string("text")) attribute->text();
+        if (road == std::string("attribute")) root->attribute(u"v");
+        if (road == std::string("accessor")) root->readAttr(u"v");
+        ADD_FAILURE() << "read";
+      } catch (const EXMLDocError& e) {
+        EXPECT_STREQ(e.what(), "Attribute value holds an entity reference");
+      }
+    }
+  }
+  EXPECT_EQ(root->ownerDocument()->saveToBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, AttributeValueTest,
+    testing::Values(AttributeValue{"Plain", "2.00", u"2.00"}, AttributeValue{"Empty", "", u""},
+                    AttributeValue{"CharacterReferences", "S&#227;o &#xE3;&#10;", u"S\u00E3o \u00E3\n"},
+                    AttributeValue{"PredefinedEntities", "&amp;&lt;&gt;&quot;&apos;", u"&<>\"'"},
+                    AttributeValue{"EntityReference", "&e;", std::nullopt},
+                    AttributeValue{"EntityReferenceAmidText", "1&amp;&e;2", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Text, EntityReferenceHoldsNoTextOfItsOwn) {
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]>" R "<a>&e;</a></r>");
+  Ref<IXMLNode> reference = root->childNodes()->at(0)->childNodes()->at(0);
+  ASSERT_EQ(reference->nodeType(), TNodeType::EntityRef);
+  EXPECT_THROW(reference->text(), EXMLDocError);
+  EXPECT_THROW(reference->setText(u"x"), EXMLDocError);
 }
 
 struct Escape {
