@@ -27,8 +27,10 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   static Ref<TXMLDocument> create(const std::u16string& version = u"1.0");
   // Reads and parses a file: no DTD is loaded, no entity substituted, nothing
   // reached through the network or another file; text of white space only is
-  // not kept. Throws EDOMParseError (reason and line), also for a declared
-  // encoding that no converter of ours reads faithfully.
+  // not kept. Throws EDOMParseError with the parser's first error (reason and
+  // line), also for a declared encoding that no converter of ours reads
+  // faithfully, and for a name that is not a regular file (a folder, named
+  // pipe, socket or device), which is refused without waiting on it.
   //
   // libxml2's external entity loader is replaced, for the whole process, by
   // one that refuses everything; a plain xmlReadFile in the same process
