@@ -189,6 +189,14 @@ Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
   return d;
 }
 
+Ref<TXMLDocument> TXMLDocument::takeLoaded(xmlDoc* doc) {
+  // libxml2 tells a file without an XML declaration by this value alone.
+  const bool declared = doc->standalone != -1;
+  Ref<TXMLDocument> d = takeOwnership(doc);
+  d->loadedWithoutDeclaration_ = !declared;
+  return d;
+}
+
 Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
   setUpLibxml();
   std::string path = toUtf8(fileName);
@@ -199,12 +207,12 @@ Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
   Parsed parsed = parser.finish(
       xmlCtxtReadIO(parser.ctxt(), readFd, closeNothing, &reader, path.c_str(), nullptr, parser.options()));
   if (parsed.error) throw *parsed.error;
-  return takeOwnership(parsed.doc.release());
+  return takeLoaded(parsed.doc.release());
 }
 
 Ref<TXMLDocument> TXMLDocument::loadFromMemory(std::string_view bytes, const std::string& name) {
   setUpLibxml();
   Parsed parsed = parseBytes(bytes, name.c_str(), false);
   if (parsed.error) throw *parsed.error;
-  return takeOwnership(parsed.doc.release());
+  return takeLoaded(parsed.doc.release());
 }

@@ -59,10 +59,13 @@ std::optional<std::string> whyUnwritable(const xmlNode* n) {
 
 std::string TXMLDocument::saveToBytes() const {
   if (auto why = whyUnwritable(doc_->children)) throw EXMLDocError(*why);
+  const bool declaration = !(loadedWithoutDeclaration_ && !doc_->encoding);
   XmlBufferPtr buffer{xmlBufferCreate()};
   if (!buffer) throw EXMLDocError("Out of memory");
-  const char* encoding = doc_->encoding ? chars(doc_->encoding) : nullptr;
-  xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), encoding, 0);
+  // Without a declaration, libxml2 writes whatever is not ASCII as character
+  // references unless told the encoding; UTF-8 is what a reader then assumes.
+  const char* encoding = doc_->encoding ? chars(doc_->encoding) : declaration ? nullptr : "UTF-8";
+  xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), encoding, declaration ? 0 : XML_SAVE_NO_DECL);
   if (!save) throw EXMLDocError(std::string("Cannot write the encoding \"") + (encoding ? encoding : "") + "\"");
   long written = xmlSaveDoc(save, doc_);
   int closed = xmlSaveClose(save);
@@ -71,8 +74,9 @@ std::string TXMLDocument::saveToBytes() const {
   // A reader finds the encoding from the first bytes. A stateful encoding
   // such as UTF-7 writes even "<?xml" in a form no reader recognises, so
   // such a file could never be opened again: refuse to write it.
-  if (bytes.size() < 4 ||
-      xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()), 4) == XML_CHAR_ENCODING_NONE)
+  if (declaration &&
+      (bytes.size() < 4 ||
+       xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()), 4) == XML_CHAR_ENCODING_NONE))
     throw EXMLDocError(std::string("Cannot write the encoding \"") + (encoding ? encoding : "") + "\"");
   return bytes;
 }

@@ -55,6 +55,8 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   void setEncoding(const std::u16string& encoding);
 
   // The document as its declaration's encoding writes it (UTF-8 without one).
+  // The XML declaration stays as loaded: a document loaded from a file
+  // without one is written without one while no encoding is set on it.
   // A text or attribute value holding a character that XML 1.0 cannot hold
   // (a control character but tab and line breaks, U+FFFE, U+FFFF), a
   // namespace URI holding "<", or an encoding whose output hides the
@@ -73,11 +75,14 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   friend class TXMLNodeCollection;
   explicit TXMLDocument(_xmlDoc* doc);
   static Ref<TXMLDocument> takeOwnership(_xmlDoc* doc);
+  // A document over the tree a parse made, which it now owns.
+  static Ref<TXMLDocument> takeLoaded(_xmlDoc* doc);
   TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
   void keepDetached(_xmlNode* node);
 
   _xmlDoc* doc_;
   unsigned options_ = defaultDocOptions;
+  bool loadedWithoutDeclaration_ = false;
   struct RootBinding {
     std::string tag;
     std::string ns;

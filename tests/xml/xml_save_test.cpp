@@ -200,6 +200,44 @@ INSTANTIATE_TEST_SUITE_P(All, UnwritableTest,
                          testing::Values(std::u16string(1, u'\x01'), std::u16string(1, u'\x1F'),
                                          std::u16string(1, u'\xFFFE'), std::u16string(1, u'\xFFFF')));
 
+// ---------------------------------------------------------------- the declaration
+
+struct Declaration {
+  const char* name;
+  const char* loaded;
+  const char16_t* encoding;  // set after loading; null: none set
+  const char* saved;
+  friend void PrintTo(const Declaration& c, std::ostream* os) { *os << c.name; }
+};
+
+class DeclarationTest : public testing::TestWithParam<Declaration> {};
+
+TEST_P(DeclarationTest, StaysAsLoaded) {
+  const Declaration& c = GetParam();
+  TempDir dir;
+  writeFile(dir / "in.xml", c.loaded);
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromFile(u16(dir / "in.xml"));
+  if (c.encoding) doc->setEncoding(c.encoding);
+  EXPECT_EQ(doc->saveToBytes(), c.saved);
+  doc->saveToFile(u16(dir / "out.xml"));
+  EXPECT_EQ(readFile(dir / "out.xml"), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, DeclarationTest,
+    testing::Values(
+        Declaration{"None", "<r xmlns=\"urn:a\"><v>S\xC3\xA3o</v></r>", nullptr,
+                    "<r xmlns=\"urn:a\"><v>S\xC3\xA3o</v></r>\n"},
+        Declaration{"NoneAfterAByteOrderMark", "\xEF\xBB\xBF<r><v>S\xC3\xA3o</v></r>", nullptr,
+                    "<r><v>S\xC3\xA3o</v></r>\n"},
+        Declaration{"VersionOnly", "<?xml version=\"1.0\"?>\n<r/>\n", nullptr, "<?xml version=\"1.0\"?>\n<r/>\n"},
+        Declaration{"Standalone", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>\n", nullptr,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>\n"},
+        // An encoding set on the document must be named, so the declaration comes.
+        Declaration{"NoneUntilAnEncodingIsSet", "<r><v>S\xC3\xA3o</v></r>", u"ISO-8859-1",
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><v>S\xE3o</v></r>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Save, EmptyFileNameFails) { EXPECT_THROW(smallDocument()->saveToFile(u""), EXMLDocError); }
 
 TEST(Save, UnknownEncodingFailsAndWritesNothing) {
