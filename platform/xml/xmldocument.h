@@ -57,11 +57,15 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // The document as its declaration's encoding writes it (UTF-8 without one).
   // The XML declaration stays as loaded: a document loaded from a file
   // without one is written without one while no encoding is set on it.
-  // A text or attribute value holding a character that XML 1.0 cannot hold
-  // (a control character but tab and line breaks, U+FFFE, U+FFFF), a
-  // namespace URI holding "<", or an encoding whose output hides the
-  // declaration from a reader (UTF-7) throws EXMLDocError rather than give a
-  // file that cannot be read back.
+  // What is written must load again as this tree: the bytes are parsed as
+  // loading parses them and compared with the tree (kinds, names,
+  // namespaces, attributes and their values, texts, in order; text of white
+  // space only aside, as loading drops it). Anything that would not come back
+  // alike throws EXMLDocError naming its place: a character XML cannot hold,
+  // one the encoding cannot write where no reference may stand (a name, a
+  // comment), a comment holding "--", an instruction holding "?>", a name
+  // that is no XML name, a namespace URI that reads back otherwise, an
+  // encoding no reader of ours recognises.
   std::string saveToBytes() const;
   // Writes through a temporary file beside the target renamed into place:
   // a failed save throws EXMLDocError and leaves any earlier file as it was.

@@ -238,6 +238,100 @@ INSTANTIATE_TEST_SUITE_P(
                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><v>S\xE3o</v></r>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- what would not read back
+
+// A document that the writer would turn into a file that does not load, or
+// that loads as something else. The save throws, naming the place, and
+// writes nothing.
+struct NotReadBack {
+  const char* name;
+  const char* loaded;
+  std::function<void(const Ref<TXMLDocument>&)> change;
+  const char* place;  // part of the message
+  friend void PrintTo(const NotReadBack& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotReadBackTest : public testing::TestWithParam<NotReadBack> {};
+
+TEST_P(NotReadBackTest, SaveThrowsAndWritesNothing) {
+  const NotReadBack& c = GetParam();
+  TempDir dir;
+  writeFile(dir / "out.xml", "<earlier/>");
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(c.loaded);
+  c.change(doc);
+  try {
+    std::string bytes = doc->saveToBytes();
+    ADD_FAILURE() << "written: " << bytes;
+  } catch (const EXMLDocError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.place), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(doc->saveToFile(u16(dir / "out.xml")), EXMLDocError);
+  EXPECT_EQ(readFile(dir / "out.xml"), "<earlier/>");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+}
+
+Ref<IXMLNode> firstChild(const Ref<TXMLDocument>& doc) { return doc->documentElement()->childNodes()->at(0); }
+
+INSTANTIATE_TEST_SUITE_P(
+    All, NotReadBackTest,
+    testing::Values(
+        NotReadBack{"CommentHoldingTwoHyphens", "<r><!--c--></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a--b"); }, "\"r\""},
+        NotReadBack{"CommentEndingInAHyphen", "<r><!--c--></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a-"); }, "\"r\""},
+        NotReadBack{"InstructionHoldingItsEnd", "<r><?go now?></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a ?> <x/>"); },
+                    "The processing instruction \"go\""},
+        NotReadBack{"ElementNameWithABlank", "<r><v>1</v></r>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->childNodes()->named(u"a b"); },
+                    "\"a b\""},
+        NotReadBack{"EmptyElementName", "<r><v>1</v></r>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->childNodes()->named(u""); }, "\"\""},
+        NotReadBack{"AttributeNameHoldingAnother", "<r/>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->setAttribute(u"x=\"1\" y", u"2"); },
+                    "\"x=\"1\" y\""},
+        NotReadBack{"NameTheEncodingCannotHold", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->childNodes()->named(u"pre\u00E7o\u20AC"); },
+                    "\"pre\xC3\xA7o\xE2\x82\xAC\""},
+        NotReadBack{"EncodingOnlyIcuKnows", "<r><v>1</v></r>",
+                    [](const Ref<TXMLDocument>& d) {
+                      d->setEncoding(u"ISO-88591-");
+                      d->documentElement()->childNodes()->at(0)->setText(u"a\U0001F600b");
+                    },
+                    "\"v\""},
+        NotReadBack{"LineFeedInANamespaceUri", "<r xmlns:p=\"urn:a&#10;b\"><p:v>1</p:v></r>",
+                    [](const Ref<TXMLDocument>&) {}, "\"r\""},
+        NotReadBack{"CharacterTheEncodingCannotHoldInAComment",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><!--5 \xE2\x82\xAC--></r>",
+                    [](const Ref<TXMLDocument>& d) { d->setEncoding(u"ISO-8859-1"); }, "A comment in \"r\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A CDATA section cannot hold its own end: the writer splits it in two, which
+// the parser joins again.
+TEST(Save, CDataHoldingItsEndReadsBack) {
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory("<r><v><![CDATA[x]]></v></r>");
+  Ref<ITestNode> root = interfaceCast<ITestNode>(testnodes::bindTestRoot(doc, u"r", u""));
+  root->write(u"v", u"a]]>b");
+  Ref<TXMLDocument> again = TXMLDocument::loadFromMemory(doc->saveToBytes());
+  EXPECT_EQ(interfaceCast<ITestNode>(testnodes::bindTestRoot(again, u"r", u""))->read(u"v"), u"a]]>b");
+}
+
+// What loading gives, saving writes back to the letter, however unusual.
+class ReadsBackTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReadsBackTest, LoadedFileSavesUnchanged) {
+  EXPECT_EQ(TXMLDocument::loadFromMemory(GetParam())->saveToBytes(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ReadsBackTest,
+    testing::Values(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e \"&#233;t&#233;\">\n<!ELEMENT r ANY>\n]>\n"
+        "<r a=\"&e;\"><v>x &e; y</v></r>\n",
+        "<?xml version=\"1.0\"?>\n<!--before-->\n<?pi data?>\n<r xmlns=\"urn:a\" xmlns:p=\"urn:b\" p:a=\"1&#10;2&#9;3\">"
+        "a <b/> c<![CDATA[ <&> ]]><p:d/></r>\n<!--after-->\n",
+        "<r>line&#13;\nbreak &lt;&amp;&gt; \"'</r>\n"));
+
 TEST(Save, EmptyFileNameFails) { EXPECT_THROW(smallDocument()->saveToFile(u""), EXMLDocError); }
 
 TEST(Save, UnknownEncodingFailsAndWritesNothing) {
