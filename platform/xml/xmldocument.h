@@ -67,8 +67,16 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // that is no XML name, a namespace URI that reads back otherwise, an
   // encoding no reader of ours recognises.
   std::string saveToBytes() const;
-  // Writes through a temporary file beside the target renamed into place:
-  // a failed save throws EXMLDocError and leaves any earlier file as it was.
+  // Writes saveToBytes() to a hidden temporary file beside the target
+  // (".<name>.saving-XXXXXX"), flushes it to the disk, renames it over the
+  // target and flushes the folder. A symbolic link is followed and kept: the
+  // file it points to is written. An existing target that is not a regular
+  // file, or that this process may not write or nobody may write (root
+  // included), is refused. The new file keeps the earlier one's mode, and its
+  // owner and group where the process may give them (as root). A failed save
+  // throws EXMLDocError and leaves any earlier file as it was; a crash or
+  // power cut before the rename can leave the temporary file behind, never a
+  // half-written target. Details in filewrite.h.
   void saveToFile(const std::u16string& fileName) const;
 
  private:
