@@ -134,9 +134,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   using ConsoleReporter::ConsoleReporter;
   std::map<std::string, double> seconds;  // CPU time per iteration
 
+  // A single run's time, or with --benchmark_repetitions the mean's.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+      if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean"))
         seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
