@@ -1,11 +1,13 @@
 #include "platform/xml/xmldocument.h"
 
 #include "platform/xml/internal.h"
+#include "platform/xml/parse.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -35,6 +37,37 @@ int readFd(void* context, char* buffer, int len) {
 }
 int closeNothing(void*) { return 0; }
 
+// What a file is, for the refusal of anything but a regular file.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+void refuseUnlessRegular(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) throw EDOMParseError("\"" + path + "\" is " + kindOf(st.st_mode) + ", not a file", 0);
+}
+
+// Opens a regular file for reading. Anything else is refused before it is
+// opened, as opening a named pipe waits for a writer and opening a device
+// may act on it; and again after, in case the name was swapped in between
+// (the non-blocking open cannot wait meanwhile).
+int openRegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw EDOMParseError("Cannot open \"" + path + "\": " + std::strerror(errno), 0);
+  refuseUnlessRegular(path, st);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) throw EDOMParseError("Cannot open \"" + path + "\": " + std::strerror(errno), 0);
+  if (::fstat(fd.get(), &st) != 0) throw EDOMParseError("Cannot read \"" + path + "\": " + std::strerror(errno), 0);
+  refuseUnlessRegular(path, st);
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throw EDOMParseError("Cannot read \"" + path + "\": " + std::strerror(errno), 0);
+  return fd.release();
+}
+
 constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 bool isBlank(const xmlChar* s) {
@@ -59,59 +92,120 @@ void endElementDroppingBlanks(void* ctx, const xmlChar* localname, const xmlChar
     c = next;
   }
 }
-XmlParserCtxtPtr newParser() {
-  XmlParserCtxtPtr ctxt{xmlNewParserCtxt()};
-  if (!ctxt) throw EDOMParseError("Out of memory", 0);
-  ctxt->sax->endElementNs = endElementDroppingBlanks;
-  return ctxt;
-}
-// What a parse gave: the document, or the parser's first error.
-xmlDoc* checkParsed(xmlParserCtxt* ctxt, xmlDoc* parsed) {
-  XmlDocPtr doc{parsed};
-  if (!doc || !ctxt->wellFormed) {
-    const xmlError* e = xmlCtxtGetLastError(ctxt);
-    if (e && e->code != XML_ERR_OK) throw EDOMParseError(firstLine(e->message), e->line);
-    throw EDOMParseError("The document could not be parsed", 0);
+
+// The errors of one parse that matter: the first of them, and the first that
+// broke the document. libxml2 keeps only the last, which after a fatal error
+// is mostly a consequence of it ("Premature end of data", "Extra content").
+struct FirstErrors {
+  std::optional<EDOMParseError> first;
+  std::optional<EDOMParseError> firstFatal;
+  std::string fatalElement;  // where the parser was at the first fatal error
+};
+void keepFirstErrors(void* ctx, xmlError* e) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  auto* kept = ctxt ? static_cast<FirstErrors*>(ctxt->_private) : nullptr;
+  if (!kept || !e || e->level < XML_ERR_ERROR) return;
+  try {
+    if (!kept->first) kept->first.emplace(firstLine(e->message), e->line);
+    if (e->level == XML_ERR_FATAL && !kept->firstFatal) {
+      kept->firstFatal.emplace(firstLine(e->message), e->line);
+      if (const xmlNode* n = ctxt->node; n && n->type == XML_ELEMENT_NODE)
+        kept->fatalElement = n->ns && n->ns->prefix ? std::string(chars(n->ns->prefix)) + ":" + chars(n->name)
+                                                    : std::string(chars(n->name));
+    }
+  } catch (...) {
+    // Out of memory: the parse reports a failure all the same.
   }
-  if (!xmlDocGetRootElement(doc.get())) throw EDOMParseError("Document has no root element", 0);
+}
+
+class Parser {
+ public:
+  explicit Parser(bool keepPartial) : ctxt_(xmlNewParserCtxt()), keepPartial_(keepPartial) {
+    if (!ctxt_) throw EDOMParseError("Out of memory", 0);
+    ctxt_->sax->endElementNs = endElementDroppingBlanks;
+    ctxt_->sax->serror = keepFirstErrors;
+    ctxt_->_private = &errors_;
+  }
+  xmlParserCtxt* ctxt() const { return ctxt_.get(); }
+  int options() const { return parseOptions | (keepPartial_ ? XML_PARSE_RECOVER : 0); }
+
+  // What the parse gave: the document, or the first error.
+  Parsed finish(xmlDoc* parsed) {
+    Parsed out{XmlDocPtr(parsed), std::nullopt, {}};
+    if (!out.doc || !ctxt_->wellFormed) {
+      if (errors_.firstFatal) {
+        out.error = errors_.firstFatal;
+        out.errorElement = errors_.fatalElement;
+      } else if (errors_.first)
+        out.error = errors_.first;
+      else
+        out.error.emplace("The document could not be parsed", 0);
+    } else if (!xmlDocGetRootElement(out.doc.get())) {
+      out.error.emplace("Document has no root element", 0);
+    } else if (out.doc->encoding && !readsFaithfully(chars(out.doc->encoding))) {
+      out.error.emplace(std::string("Unsupported encoding ") + chars(out.doc->encoding), 0);
+    }
+    if (out.error && !keepPartial_) out.doc.reset();
+    return out;
+  }
+
+ private:
   // An encoding name that neither libxml2 nor iconv knows may still find an
   // ICU converter, through which libxml2 2.9 garbles text both ways (drops
-  // characters, writes references inside tags): refuse such a document.
-  if (doc->encoding) {
-    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(chars(doc->encoding));
+  // characters, writes references inside tags): such a document is refused.
+  static bool readsFaithfully(const char* encoding) {
+    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoding);
     bool usable = handler && (handler->input
 #ifdef LIBXML_ICONV_ENABLED
                               || handler->iconv_in
 #endif
                              );
     if (handler) xmlCharEncCloseFunc(handler);
-    if (!usable) throw EDOMParseError(std::string("Unsupported encoding ") + chars(doc->encoding), 0);
+    return usable;
   }
-  return doc.release();
-}
+
+  XmlParserCtxtPtr ctxt_;
+  bool keepPartial_;
+  FirstErrors errors_;
+};
+
 }  // namespace
+
+namespace xmlimpl {
+
+Parsed parseBytes(std::string_view bytes, const char* name, bool keepPartial) {
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return {nullptr, EDOMParseError("Document too large", 0), {}};
+  Parser parser(keepPartial);
+  return parser.finish(xmlCtxtReadMemory(parser.ctxt(), bytes.data(), static_cast<int>(bytes.size()), name,
+                                         nullptr, parser.options()));
+}
+
+}  // namespace xmlimpl
+
+Ref<TXMLDocument> TXMLDocument::takeLoaded(xmlDoc* doc) {
+  // libxml2 tells a file without an XML declaration by this value alone.
+  const bool declared = doc->standalone != -1;
+  Ref<TXMLDocument> d = takeOwnership(doc);
+  d->loadedWithoutDeclaration_ = !declared;
+  return d;
+}
 
 Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
   setUpLibxml();
   std::string path = toUtf8(fileName);
   if (path.empty()) throw EDOMParseError("No file name given", 0);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw EDOMParseError("Cannot open \"" + path + "\": " + std::strerror(errno), 0);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw EDOMParseError("Cannot read \"" + path + "\": " + std::strerror(errno), 0);
-  if (S_ISDIR(st.st_mode)) throw EDOMParseError("\"" + path + "\" is a folder, not a file", 0);
-
-  XmlParserCtxtPtr ctxt = newParser();
+  UniqueFd fd(openRegularFile(path));
+  Parser parser(false);
   FdReader reader{fd.get()};
-  xmlDoc* parsed = xmlCtxtReadIO(ctxt.get(), readFd, closeNothing, &reader, path.c_str(), nullptr, parseOptions);
-  return takeOwnership(checkParsed(ctxt.get(), parsed));
+  Parsed parsed = parser.finish(
+      xmlCtxtReadIO(parser.ctxt(), readFd, closeNothing, &reader, path.c_str(), nullptr, parser.options()));
+  if (parsed.error) throw *parsed.error;
+  return takeLoaded(parsed.doc.release());
 }
 
 Ref<TXMLDocument> TXMLDocument::loadFromMemory(std::string_view bytes, const std::string& name) {
   setUpLibxml();
-  if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw EDOMParseError("Document too large", 0);
-  XmlParserCtxtPtr ctxt = newParser();
-  xmlDoc* parsed = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
-                                     nullptr, parseOptions);
-  return takeOwnership(checkParsed(ctxt.get(), parsed));
+  Parsed parsed = parseBytes(bytes, name.c_str(), false);
+  if (parsed.error) throw *parsed.error;
+  return takeLoaded(parsed.doc.release());
 }

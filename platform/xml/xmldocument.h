@@ -40,8 +40,10 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   static Ref<TXMLDocument> create(const std::u16string& version = u"1.0");
   // Reads and parses a file: no DTD is loaded, no entity substituted, nothing
   // reached through the network or another file; text of white space only is
-  // not kept. Throws EDOMParseError (reason and line), also for a declared
-  // encoding that no converter of ours reads faithfully.
+  // not kept. Throws EDOMParseError with the parser's first error (reason and
+  // line), also for a declared encoding that no converter of ours reads
+  // faithfully, and for a name that is not a regular file (a folder, named
+  // pipe, socket or device), which is refused without waiting on it.
   //
   // libxml2's external entity loader is replaced, for the whole process, by
   // one that refuses everything; a plain xmlReadFile in the same process
@@ -66,14 +68,28 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   void setEncoding(const std::u16string& encoding);
 
   // The document as its declaration's encoding writes it (UTF-8 without one).
-  // A text or attribute value holding a character that XML 1.0 cannot hold
-  // (a control character but tab and line breaks, U+FFFE, U+FFFF), a
-  // namespace URI holding "<", or an encoding whose output hides the
-  // declaration from a reader (UTF-7) throws EXMLDocError rather than give a
-  // file that cannot be read back.
+  // The XML declaration stays as loaded: a document loaded from a file
+  // without one is written without one while no encoding is set on it.
+  // What is written must load again as this tree: the bytes are parsed as
+  // loading parses them and compared with the tree (kinds, names,
+  // namespaces, attributes and their values, texts, in order; text of white
+  // space only aside, as loading drops it). Anything that would not come back
+  // alike throws EXMLDocError naming its place: a character XML cannot hold,
+  // one the encoding cannot write where no reference may stand (a name, a
+  // comment), a comment holding "--", an instruction holding "?>", a name
+  // that is no XML name, a namespace URI that reads back otherwise, an
+  // encoding no reader of ours recognises.
   std::string saveToBytes() const;
-  // Writes through a temporary file beside the target renamed into place:
-  // a failed save throws EXMLDocError and leaves any earlier file as it was.
+  // Writes saveToBytes() to a hidden temporary file beside the target
+  // (".<name>.saving-XXXXXX"), flushes it to the disk, renames it over the
+  // target and flushes the folder. A symbolic link is followed and kept: the
+  // file it points to is written. An existing target that is not a regular
+  // file, or that this process may not write or nobody may write (root
+  // included), is refused. The new file keeps the earlier one's mode, and its
+  // owner and group where the process may give them (as root). A failed save
+  // throws EXMLDocError and leaves any earlier file as it was; a crash or
+  // power cut before the rename can leave the temporary file behind, never a
+  // half-written target. Details in filewrite.h.
   void saveToFile(const std::u16string& fileName) const;
 
  private:
@@ -86,6 +102,8 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // The document over doc, which it owns from the call on, even when the
   // call throws.
   static Ref<TXMLDocument> takeOwnership(_xmlDoc* doc);
+  // A document over the tree a parse made, which it now owns.
+  static Ref<TXMLDocument> takeLoaded(_xmlDoc* doc);
   TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
   // Takes the node out of its tree and keeps it until the document goes, so
   // that objects over it and below it stay usable.
@@ -93,6 +111,7 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 
   xmlimpl::XmlDocPtr doc_;
   unsigned options_ = defaultDocOptions;
+  bool loadedWithoutDeclaration_ = false;
   struct RootBinding {
     std::string tag;
     std::string ns;

@@ -11,7 +11,7 @@ class EXMLLayerError : public std::runtime_error {
 };
 
 // A file that cannot be read or parsed. The message names the reason and,
-// where the parser got that far, the line.
+// where the parser got that far, the line (once, where the reason names it).
 class EDOMParseError : public EXMLLayerError {
  public:
   EDOMParseError(const std::string& reason, int line);

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <ostream>
 #include <optional>
@@ -37,8 +39,12 @@ inline const QByteArray kSecret = "SEGREDO-DO-VIZINHO-4711";
 struct OpenFailureCase {
   const char* name;
   // The file's bytes, "%SECRET%" standing for the secret file's full name;
-  // null: no file at all.
+  // null: no file at all, or the named pipe below.
   const char* file;
+  // A named pipe in place of the file, which no one ever writes: opening it
+  // to read would wait for ever, so the command must not (a hang ends in the
+  // test's time-out).
+  bool namedPipe = false;
   friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -102,9 +108,14 @@ class CommandTest : public WindowTest {
 
   // The file of a refused-file case, beside a secret file that a hostile
   // case names in place of "%SECRET%"; a case without bytes gives the name
-  // of a file that does not exist.
+  // of a file that does not exist, or of a named pipe.
   QString writeRefused(const OpenFailureCase& c) {
     const QString secret = write(QStringLiteral("segredo.txt"), kSecret);
+    if (c.namedPipe) {
+      const QString pipe = path(QStringLiteral("fila.xml"));
+      if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0) ADD_FAILURE() << "cannot make a named pipe";
+      return pipe;
+    }
     if (!c.file) return path(QStringLiteral("ausente.xml"));
     QByteArray bytes(c.file);
     bytes.replace("%SECRET%", secret.toUtf8());

@@ -564,6 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"NotWellFormed", UTF8_DECL "<ConsCad xmlns=\"" NFE "\"><infCons></ConsCad>"},
         OpenFailureCase{"EmptyFile", ""},
         OpenFailureCase{"Missing", nullptr},
+        OpenFailureCase{"NamedPipe", nullptr, true},
         OpenFailureCase{"ExternalEntity",
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE ConsCad [<!ENTITY s SYSTEM \"file://%SECRET%\">]>\n"
                         "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>&s;</xServ><UF>BA</UF>"

@@ -334,6 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"NotXml", "cStat=111\nxMotivo=Consulta cadastro com uma ocorrência\n"},
         OpenFailureCase{"NotWellFormed", "<retConsCad xmlns=\"" NFE "\"><infCons><cStat>111</infCons>"},
         OpenFailureCase{"Missing", nullptr},
+        OpenFailureCase{"NamedPipe", nullptr, true},
         OpenFailureCase{"ExternalEntity",
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE retConsCad [<!ENTITY s SYSTEM \"file://%SECRET%\">]>\n"
                         "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><cStat>111</cStat>"

@@ -24,10 +24,10 @@ using testfiles::writeFile;
 
 const IXMLNode* id(const Ref<IXMLInfCons>& n) { return static_cast<const IXMLNode*>(n.get()); }
 
-// The saved request without its declaration line.
+// The saved request without its declaration line, where it has one.
 std::string body(const Ref<IXMLTConsCad>& root) {
   std::string s = root->ownerDocument()->saveToBytes();
-  s.erase(0, s.find('\n') + 1);
+  if (s.rfind("<?xml", 0) == 0) s.erase(0, s.find('\n') + 1);
   if (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
 }

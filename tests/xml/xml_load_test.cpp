@@ -1,10 +1,17 @@
 // Loading documents: what fails and how it says so, what never reaches
 // another file, and the encodings that come in.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/xml/xmldocument.h"
@@ -30,10 +37,20 @@ struct ParseFailure {
 
 class ParseFailureTest : public testing::TestWithParam<ParseFailure> {};
 
+// How often text holds "line N" for that N.
+int timesNamed(const std::string& text, int line) {
+  const std::string named = "line " + std::to_string(line);
+  int times = 0;
+  for (size_t at = text.find(named); at != std::string::npos; at = text.find(named, at + 1))
+    if (at + named.size() == text.size() || !std::isdigit(static_cast<unsigned char>(text[at + named.size()])))
+      ++times;
+  return times;
+}
+
 void expectParseError(const EDOMParseError& e, const ParseFailure& c) {
   EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
   EXPECT_EQ(e.line(), c.line) << e.what();
-  EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)), std::string::npos) << e.what();
+  EXPECT_EQ(timesNamed(e.what(), c.line), 1) << e.what();
 }
 
 TEST_P(ParseFailureTest, FromFileNamesReasonAndLine) {
@@ -63,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ParseFailure{"EmptyFile", "", "Document is empty", 1},
                     ParseFailure{"DeclarationOnly", "<?xml version=\"1.0\"?>\n", "Start tag expected", 2},
                     ParseFailure{"CutOffInsideStartTag", "<?xml version=\"1.0\"?>\n<ConsCad>\n<infCons><xSe",
-                                 "Premature end of data in tag infCons", 3},
+                                 "Couldn't find end of Start Tag xSe", 3},
                     ParseFailure{"CutOffInsideText", "<?xml version=\"1.0\"?>\n<ConsCad>\n<infCons>\n<xServ>CONS-",
                                  "Premature end of data in tag xServ", 4},
                     ParseFailure{"InvalidUtf8",
@@ -71,9 +88,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  "UTF-8", 3},
                     ParseFailure{"Latin1ByteWithoutDeclaration", "<a>\n\n<b>S\xE3o Paulo</b></a>", "UTF-8", 3},
                     ParseFailure{"MismatchedEndTag", "<a>\n<b>x</c>\n</a>", "tag mismatch", 2},
+                    // The first error, not what follows from it ("Premature end of data in tag r" on line 2).
+                    ParseFailure{"FirstOfTwoErrors", "<r><a></r>\n", "Opening and ending tag mismatch: a line 1 and r", 1},
+                    ParseFailure{"MismatchNamesTwoLines", "<r>\n<a>\n</r>", "Opening and ending tag mismatch: a line 2 and r",
+                                 3},
                     ParseFailure{"TwoRoots", "<a/>\n<b/>", "Extra content", 2},
                     ParseFailure{"UndefinedEntity", "<a>\n&nada;</a>", "'nada' not defined", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value past libxml2's limit fails on its length, not on what the parser
+// makes of the rest of the file after it gave up.
+TEST(LoadFromMemory, OverlongAttributeFailsOnItsLength) {
+  const std::string xml = "<r a=\"" + std::string(20 << 20, 'x') + "\"/>";
+  try {
+    TXMLDocument::loadFromMemory(xml);
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_EQ(e.reason(), "AttValue length too long");
+    EXPECT_EQ(e.line(), 1);
+  }
+}
 
 TEST(LoadFromFile, MissingFileFailsNamingTheReason) {
   TempDir dir;
@@ -94,6 +128,62 @@ TEST(LoadFromFile, FolderFailsNamingTheReason) {
     EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos) << e.what();
   }
 }
+
+// Names that are no regular file are refused at once: opening a named pipe
+// would wait for a writer for ever, and a device may be acted on by opening
+// it. A hang here ends in the test's time-out.
+struct NotAFile {
+  const char* name;
+  // Makes the thing in the folder and gives its name.
+  std::function<std::filesystem::path(const TempDir&)> make;
+  const char* said;
+  friend void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotAFileTest : public testing::TestWithParam<NotAFile> {};
+
+TEST_P(NotAFileTest, IsRefusedWithoutWaiting) {
+  TempDir dir;
+  std::filesystem::path name = GetParam().make(dir);
+  try {
+    TXMLDocument::loadFromFile(u16(name));
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().said), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, NotAFileTest,
+    testing::Values(NotAFile{"NamedPipe",
+                             [](const TempDir& d) {
+                               if (::mkfifo((d / "pipe.xml").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                               return d / "pipe.xml";
+                             },
+                             "named pipe"},
+                    NotAFile{"LinkToNamedPipe",
+                             [](const TempDir& d) {
+                               if (::mkfifo((d / "pipe").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                               std::filesystem::create_symlink("pipe", d / "link.xml");
+                               return d / "link.xml";
+                             },
+                             "named pipe"},
+                    NotAFile{"Socket",
+                             [](const TempDir& d) {
+                               std::filesystem::path name = d / "socket.xml";
+                               sockaddr_un address{};
+                               address.sun_family = AF_UNIX;
+                               if (name.string().size() >= sizeof address.sun_path) throw std::runtime_error("long");
+                               std::strcpy(address.sun_path, name.c_str());
+                               int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                               int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                               ::close(fd);
+                               if (bound != 0) throw std::runtime_error("bind");
+                               return name;
+                             },
+                             "socket"},
+                    NotAFile{"Device", [](const TempDir&) { return std::filesystem::path("/dev/zero"); }, "device"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadFromFile, EmptyNameFails) { EXPECT_THROW(TXMLDocument::loadFromFile(u""), EDOMParseError); }
 

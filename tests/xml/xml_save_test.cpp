@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,16 +116,28 @@ struct SaveFailure {
   bool needsNonRoot;
   // Prepares the folder and gives the target's name.
   std::function<std::filesystem::path(const TempDir&)> prepare;
+  const char* said = nullptr;  // part of the message, where it matters
   friend void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveFailureTest : public testing::TestWithParam<SaveFailure> {};
 
+// What a folder holds, at any depth: a file's bytes, a link's target ("->
+// target"), and the kind of anything else. Links are not followed.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    files[e.path().lexically_relative(folder).string()] = e.is_regular_file() ? readFile(e.path()) : "<folder>";
-  return files;
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    std::string& held = entries[e.path().lexically_relative(folder).string()];
+    switch (e.symlink_status().type()) {
+      case fs::file_type::regular: held = readFile(e.path()); break;
+      case fs::file_type::symlink: held = "-> " + fs::read_symlink(e.path()).string(); break;
+      case fs::file_type::directory: held = "<folder>"; break;
+      case fs::file_type::fifo: held = "<named pipe>"; break;
+      default: held = "<other>"; break;
+    }
+  }
+  return entries;
 }
 
 TEST_P(SaveFailureTest, ThrowsAndLeavesTheFolderAsItWas) {
@@ -140,6 +153,13 @@ TEST_P(SaveFailureTest, ThrowsAndLeavesTheFolderAsItWas) {
   std::filesystem::permissions(dir.path(), perms);
 
   EXPECT_THROW(smallDocument()->saveToFile(u16(target)), EXMLDocError);
+  if (c.said) {
+    try {
+      smallDocument()->saveToFile(u16(target));
+    } catch (const EXMLDocError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+    }
+  }
 
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
   EXPECT_EQ(snapshot(dir.path()), before);
@@ -167,8 +187,161 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::filesystem::permissions(d.path(), std::filesystem::perms::owner_read |
                                                                              std::filesystem::perms::owner_exec);
                                   return d / "new.xml";
-                                }}),
+                                }},
+                    // Nobody may write it: refused to root as well.
+                    SaveFailure{"ReadOnlyFile", false,
+                                [](const TempDir& d) {
+                                  std::filesystem::permissions(d / "earlier.xml", std::filesystem::perms::owner_read |
+                                                                                      std::filesystem::perms::group_read |
+                                                                                      std::filesystem::perms::others_read);
+                                  return d / "earlier.xml";
+                                },
+                                "not writable"},
+                    // Its group may write it, its owner (this user) may not.
+                    SaveFailure{"NotWritableForItsOwner", true,
+                                [](const TempDir& d) {
+                                  std::filesystem::permissions(d / "earlier.xml", std::filesystem::perms::owner_read |
+                                                                                      std::filesystem::perms::group_read |
+                                                                                      std::filesystem::perms::group_write);
+                                  return d / "earlier.xml";
+                                },
+                                "not writable"},
+                    SaveFailure{"ReadOnlyFileThroughALink", false,
+                                [](const TempDir& d) {
+                                  std::filesystem::permissions(d / "earlier.xml", std::filesystem::perms::owner_read);
+                                  std::filesystem::create_symlink("earlier.xml", d / "out.xml");
+                                  return d / "out.xml";
+                                },
+                                "not writable"},
+                    SaveFailure{"TargetIsANamedPipe", false,
+                                [](const TempDir& d) {
+                                  if (::mkfifo((d / "pipe.xml").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                                  return d / "pipe.xml";
+                                },
+                                "not a regular file"},
+                    SaveFailure{"LinkToADevice", false,
+                                [](const TempDir& d) {
+                                  std::filesystem::create_symlink("/dev/null", d / "out.xml");
+                                  return d / "out.xml";
+                                },
+                                "not a regular file"},
+                    SaveFailure{"LinkToAFolder", false,
+                                [](const TempDir& d) {
+                                  std::filesystem::create_directory(d / "sub");
+                                  std::filesystem::create_symlink("sub", d / "out.xml");
+                                  return d / "out.xml";
+                                },
+                                "folder"},
+                    SaveFailure{"LinksInACircle", false,
+                                [](const TempDir& d) {
+                                  std::filesystem::create_symlink("b.xml", d / "a.xml");
+                                  std::filesystem::create_symlink("a.xml", d / "b.xml");
+                                  return d / "a.xml";
+                                },
+                                "symbolic links"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- saves onto what is there
+
+// A save that succeeds, and what the folder holds afterwards: the new bytes
+// where "%SAVED%" stands, links as they were ("%DIR%" for the folder),
+// nothing left over.
+struct SaveCase {
+  const char* name;
+  // Prepares the folder and gives the target's name.
+  std::function<std::filesystem::path(const TempDir&)> prepare;
+  std::map<std::string, std::string> after;
+  friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveCaseTest : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveCaseTest, WritesTheTargetAndLeavesNothingElse) {
+  const SaveCase& c = GetParam();
+  TempDir dir;
+  std::filesystem::path target = c.prepare(dir);
+  smallDocument()->saveToFile(u16(target));
+  std::map<std::string, std::string> expected = c.after;
+  for (auto& [name, held] : expected) {
+    if (held == "%SAVED%") held = smallDocument()->saveToBytes();
+    if (size_t at = held.find("%DIR%"); at != std::string::npos) held.replace(at, 5, dir.path().string());
+  }
+  EXPECT_EQ(snapshot(dir.path()), expected);
+}
+
+// A name of 255 bytes, the longest that the file systems take.
+const std::string kLongest = std::string(251, 'n') + ".xml";
+// 125 accented letters of two bytes each, and ".xml": 254 bytes.
+std::string accented() {
+  std::string name;
+  for (int i = 0; i < 125; ++i) name += "\xC3\xA7";
+  return name + ".xml";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, SaveCaseTest,
+    testing::Values(
+        SaveCase{"LongestName", [](const TempDir& d) { return d / kLongest; }, {{kLongest, "%SAVED%"}}},
+        SaveCase{"LongestNameReplacingAFile",
+                 [](const TempDir& d) {
+                   writeFile(d / kLongest, "<earlier/>");
+                   return d / kLongest;
+                 },
+                 {{kLongest, "%SAVED%"}}},
+        SaveCase{"LongNameOfAccentedLetters", [](const TempDir& d) { return d / accented(); },
+                 {{accented(), "%SAVED%"}}},
+        SaveCase{"HiddenName", [](const TempDir& d) { return d / ".out.xml"; }, {{".out.xml", "%SAVED%"}}},
+        SaveCase{"Link",
+                 [](const TempDir& d) {
+                   writeFile(d / "real.xml", "<earlier/>");
+                   std::filesystem::create_symlink("real.xml", d / "out.xml");
+                   return d / "out.xml";
+                 },
+                 {{"out.xml", "-> real.xml"}, {"real.xml", "%SAVED%"}}},
+        SaveCase{"ChainOfRelativeLinks",
+                 [](const TempDir& d) {
+                   std::filesystem::create_directory(d / "sub");
+                   writeFile(d / "real.xml", "<earlier/>");
+                   std::filesystem::create_symlink("sub/middle.xml", d / "out.xml");
+                   std::filesystem::create_symlink("../real.xml", d / "sub" / "middle.xml");
+                   return d / "out.xml";
+                 },
+                 {{"out.xml", "-> sub/middle.xml"},
+                  {"sub", "<folder>"},
+                  {"sub/middle.xml", "-> ../real.xml"},
+                  {"real.xml", "%SAVED%"}}},
+        SaveCase{"AbsoluteLinkIntoAnotherFolder",
+                 [](const TempDir& d) {
+                   std::filesystem::create_directory(d / "sub");
+                   writeFile(d / "sub" / "real.xml", "<earlier/>");
+                   std::filesystem::create_symlink(d / "sub" / "real.xml", d / "out.xml");
+                   return d / "out.xml";
+                 },
+                 {{"out.xml", "-> %DIR%/sub/real.xml"}, {"sub", "<folder>"}, {"sub/real.xml", "%SAVED%"}}},
+        SaveCase{"LinkToAFileNotYetThere",
+                 [](const TempDir& d) {
+                   std::filesystem::create_symlink("new.xml", d / "out.xml");
+                   return d / "out.xml";
+                 },
+                 {{"out.xml", "-> new.xml"}, {"new.xml", "%SAVED%"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Root gives the new file the earlier one's owner and group; a user cannot
+// give away files, so the case needs root.
+TEST(Save, ToFileKeepsTheOwnerAndGroupOfTheEarlierFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files to other users";
+  TempDir dir;
+  writeFile(dir / "out.xml", "<earlier/>");
+  ASSERT_EQ(::chown((dir / "out.xml").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod((dir / "out.xml").c_str(), 0640), 0);
+  smallDocument()->saveToFile(u16(dir / "out.xml"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "out.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(readFile(dir / "out.xml"), smallDocument()->saveToBytes());
+}
 
 // Characters that an XML 1.0 file cannot hold, not even as a reference.
 class UnwritableTest : public testing::TestWithParam<std::u16string> {};
@@ -199,6 +372,138 @@ TEST_P(UnwritableTest, ValueFailsTheSaveInsteadOfGoingMissing) {
 INSTANTIATE_TEST_SUITE_P(All, UnwritableTest,
                          testing::Values(std::u16string(1, u'\x01'), std::u16string(1, u'\x1F'),
                                          std::u16string(1, u'\xFFFE'), std::u16string(1, u'\xFFFF')));
+
+// ---------------------------------------------------------------- the declaration
+
+struct Declaration {
+  const char* name;
+  const char* loaded;
+  const char16_t* encoding;  // set after loading; null: none set
+  const char* saved;
+  friend void PrintTo(const Declaration& c, std::ostream* os) { *os << c.name; }
+};
+
+class DeclarationTest : public testing::TestWithParam<Declaration> {};
+
+TEST_P(DeclarationTest, StaysAsLoaded) {
+  const Declaration& c = GetParam();
+  TempDir dir;
+  writeFile(dir / "in.xml", c.loaded);
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromFile(u16(dir / "in.xml"));
+  if (c.encoding) doc->setEncoding(c.encoding);
+  EXPECT_EQ(doc->saveToBytes(), c.saved);
+  doc->saveToFile(u16(dir / "out.xml"));
+  EXPECT_EQ(readFile(dir / "out.xml"), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, DeclarationTest,
+    testing::Values(
+        Declaration{"None", "<r xmlns=\"urn:a\"><v>S\xC3\xA3o</v></r>", nullptr,
+                    "<r xmlns=\"urn:a\"><v>S\xC3\xA3o</v></r>\n"},
+        Declaration{"NoneAfterAByteOrderMark", "\xEF\xBB\xBF<r><v>S\xC3\xA3o</v></r>", nullptr,
+                    "<r><v>S\xC3\xA3o</v></r>\n"},
+        Declaration{"VersionOnly", "<?xml version=\"1.0\"?>\n<r/>\n", nullptr, "<?xml version=\"1.0\"?>\n<r/>\n"},
+        Declaration{"Standalone", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>\n", nullptr,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>\n"},
+        // An encoding set on the document must be named, so the declaration comes.
+        Declaration{"NoneUntilAnEncodingIsSet", "<r><v>S\xC3\xA3o</v></r>", u"ISO-8859-1",
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><v>S\xE3o</v></r>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- what would not read back
+
+// A document that the writer would turn into a file that does not load, or
+// that loads as something else. The save throws, naming the place, and
+// writes nothing.
+struct NotReadBack {
+  const char* name;
+  const char* loaded;
+  std::function<void(const Ref<TXMLDocument>&)> change;
+  const char* place;  // part of the message
+  friend void PrintTo(const NotReadBack& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotReadBackTest : public testing::TestWithParam<NotReadBack> {};
+
+TEST_P(NotReadBackTest, SaveThrowsAndWritesNothing) {
+  const NotReadBack& c = GetParam();
+  TempDir dir;
+  writeFile(dir / "out.xml", "<earlier/>");
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(c.loaded);
+  c.change(doc);
+  try {
+    std::string bytes = doc->saveToBytes();
+    ADD_FAILURE() << "written: " << bytes;
+  } catch (const EXMLDocError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.place), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(doc->saveToFile(u16(dir / "out.xml")), EXMLDocError);
+  EXPECT_EQ(readFile(dir / "out.xml"), "<earlier/>");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+}
+
+Ref<IXMLNode> firstChild(const Ref<TXMLDocument>& doc) { return doc->documentElement()->childNodes()->at(0); }
+
+INSTANTIATE_TEST_SUITE_P(
+    All, NotReadBackTest,
+    testing::Values(
+        NotReadBack{"CommentHoldingTwoHyphens", "<r><!--c--></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a--b"); }, "\"r\""},
+        NotReadBack{"CommentEndingInAHyphen", "<r><!--c--></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a-"); }, "\"r\""},
+        NotReadBack{"InstructionHoldingItsEnd", "<r><?go now?></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a ?> <x/>"); },
+                    "The processing instruction \"go\""},
+        NotReadBack{"ElementNameWithABlank", "<r><v>1</v></r>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->childNodes()->findOrCreate(u"a b"); },
+                    "\"a b\""},
+        NotReadBack{"EmptyElementName", "<r><v>1</v></r>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->childNodes()->findOrCreate(u""); }, "\"\""},
+        NotReadBack{"AttributeNameHoldingAnother", "<r/>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->setAttribute(u"x=\"1\" y", u"2"); },
+                    "\"x=\"1\" y\""},
+        NotReadBack{"NameTheEncodingCannotHold", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
+                    [](const Ref<TXMLDocument>& d) { d->documentElement()->childNodes()->findOrCreate(u"pre\u00E7o\u20AC"); },
+                    "\"pre\xC3\xA7o\xE2\x82\xAC\""},
+        NotReadBack{"EncodingOnlyIcuKnows", "<r><v>1</v></r>",
+                    [](const Ref<TXMLDocument>& d) {
+                      d->setEncoding(u"ISO-88591-");
+                      d->documentElement()->childNodes()->at(0)->setText(u"a\U0001F600b");
+                    },
+                    "\"v\""},
+        NotReadBack{"LineFeedInANamespaceUri", "<r xmlns:p=\"urn:a&#10;b\"><p:v>1</p:v></r>",
+                    [](const Ref<TXMLDocument>&) {}, "\"r\""},
+        NotReadBack{"CharacterTheEncodingCannotHoldInAComment",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><!--5 \xE2\x82\xAC--></r>",
+                    [](const Ref<TXMLDocument>& d) { d->setEncoding(u"ISO-8859-1"); }, "A comment in \"r\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A CDATA section cannot hold its own end: the writer splits it in two, which
+// the parser joins again.
+TEST(Save, CDataHoldingItsEndReadsBack) {
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory("<r><v><![CDATA[x]]></v></r>");
+  Ref<ITestNode> root = interfaceCast<ITestNode>(testnodes::bindTestRoot(doc, u"r", u""));
+  root->write(u"v", u"a]]>b");
+  Ref<TXMLDocument> again = TXMLDocument::loadFromMemory(doc->saveToBytes());
+  EXPECT_EQ(interfaceCast<ITestNode>(testnodes::bindTestRoot(again, u"r", u""))->read(u"v"), u"a]]>b");
+}
+
+// What loading gives, saving writes back to the letter, however unusual.
+class ReadsBackTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReadsBackTest, LoadedFileSavesUnchanged) {
+  EXPECT_EQ(TXMLDocument::loadFromMemory(GetParam())->saveToBytes(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ReadsBackTest,
+    testing::Values(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e \"&#233;t&#233;\">\n<!ELEMENT r ANY>\n]>\n"
+        "<r a=\"&e;\"><v>x &e; y</v></r>\n",
+        "<?xml version=\"1.0\"?>\n<!--before-->\n<?pi data?>\n<r xmlns=\"urn:a\" xmlns:p=\"urn:b\" p:a=\"1&#10;2&#9;3\">"
+        "a <b/> c<![CDATA[ <&> ]]><p:d/></r>\n<!--after-->\n",
+        "<r>line&#13;\nbreak &lt;&amp;&gt; \"'</r>\n"));
 
 TEST(Save, EmptyFileNameFails) { EXPECT_THROW(smallDocument()->saveToFile(u""), EXMLDocError); }
 
