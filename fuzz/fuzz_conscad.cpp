@@ -1,12 +1,15 @@
-// Each input, written to a file, is loaded with LoadConsCad; a request that
-// loads is read through every getter and the generic node interface, then
-// saved to bytes and to a file. The saved file must load again, give the
-// same values, and save to the same bytes.
+// Each input is a request file and the writes to make on it (fuzz_writes.h).
+// The file is loaded with LoadConsCad; a request that loads is read through
+// every getter and the generic node interface, changed by the writes (the
+// generic ones and the typed setters, each read back), read once more, and
+// saved: the saved file must load again to the same content.
 #include "documents/consCad_v200.h"
+#include "fuzz/fuzz_reload.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_writes.h"
 
 #include <cstdint>
-#include <optional>
+#include <iterator>
 #include <string>
 
 using namespace consCad_v200;
@@ -26,39 +29,50 @@ const Paths& paths() {
   return p;
 }
 
-struct Values {
-  std::optional<std::u16string> versao, xServ, UF, IE, CNPJ, CPF;
-  bool operator==(const Values&) const = default;
+// The request's text values, with their getters and setters.
+template <class Node>
+struct Field {
+  const char* key;
+  std::u16string (Node::*read)();
+  void (Node::*write)(const std::u16string&);
 };
+constexpr Field<IXMLTConsCad> rootFields[] = {{"versao", &IXMLTConsCad::Get_versao, &IXMLTConsCad::Set_versao}};
+constexpr Field<IXMLInfCons> infConsFields[] = {{"xServ", &IXMLInfCons::Get_xServ, &IXMLInfCons::Set_xServ},
+                                                {"UF", &IXMLInfCons::Get_UF, &IXMLInfCons::Set_UF},
+                                                {"IE", &IXMLInfCons::Get_IE, &IXMLInfCons::Set_IE},
+                                                {"CNPJ", &IXMLInfCons::Get_CNPJ, &IXMLInfCons::Set_CNPJ},
+                                                {"CPF", &IXMLInfCons::Get_CPF, &IXMLInfCons::Set_CPF}};
 
-// The reads "Abrir" makes, and the two getters it does not use.
-Values readAll(const Ref<IXMLTConsCad>& root) {
-  Values v;
-  v.versao = readText("Get_versao", [&] { return root->Get_versao(); });
-  Ref<consCad_v200::IXMLInfCons> infCons = *expect<>("Get_infCons", [&] { return root->Get_infCons(); });
+Ref<IXMLInfCons> infConsOf(const Ref<IXMLTConsCad>& root) {
+  Ref<IXMLInfCons> infCons = *expect<>("Get_infCons", [&] { return root->Get_infCons(); });
   if (!infCons) finding("Get_infCons gave no node");
   if (static_cast<IXMLNode*>(infCons.get()) != static_cast<IXMLNode*>(root->Get_infCons().get()))
     finding("two calls of Get_infCons gave two nodes");
-  v.xServ = readText("Get_xServ", [&] { return infCons->Get_xServ(); });
-  v.UF = readText("Get_UF", [&] { return infCons->Get_UF(); });
-  v.IE = readText("Get_IE", [&] { return infCons->Get_IE(); });
-  v.CNPJ = readText("Get_CNPJ", [&] { return infCons->Get_CNPJ(); });
-  v.CPF = readText("Get_CPF", [&] { return infCons->Get_CPF(); });
-  int budget = 2000;
-  fuzz::walk(root, budget);
-  return v;
+  return infCons;
 }
 
-Ref<IXMLTConsCad> reload(const std::string& path) {
-  try {
-    Ref<IXMLTConsCad> root = LoadConsCad(toUtf16(path));
-    if (!root) finding("LoadConsCad gave no root");
-    return root;
-  } catch (const std::exception& e) {
-    auto bytes = fuzz::readFile(path);
-    finding("a saved request does not load again: " + std::string(e.what()) + "\n--- saved file:\n" +
-            bytes.value_or("(unreadable)"));
-  }
+// Every getter, twice each, then the whole tree; the nodes met go to pool.
+void readAll(const Ref<IXMLTConsCad>& root, fuzz::Pool* pool) {
+  for (const auto& f : rootFields) readText(f.key, [&] { return ((*root).*f.read)(); });
+  Ref<IXMLInfCons> infCons = infConsOf(root);
+  for (const auto& f : infConsFields) readText(f.key, [&] { return ((*infCons).*f.read)(); });
+  int budget = 2000;
+  fuzz::walk(root, budget, pool);
+}
+
+template <class Node, size_t N>
+void typedWrite(fuzz::Ops& ops, Node& node, const Field<Node> (&fields)[N]) {
+  const Field<Node>& f = fields[ops.below(N)];
+  const std::u16string value = ops.value();
+  if (fuzz::tracing())
+    fuzz::trace(toUtf8(node.nodeName()) + ": Set_" + f.key + "(" + fuzz::shown(value) + ")");
+  if (!expect<EXMLDocError>(f.key, [&] {
+        (node.*f.write)(value);
+        return true;
+      }))
+    return;
+  fuzz::checkReadBack(f.key, value, expect<EXMLDocError>(f.key, [&] { return (node.*f.read)(); }),
+                      node.ownerDocument());
 }
 
 }  // namespace
@@ -70,27 +84,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Paths& p = paths();
-  fuzz::writeFile(p.input, data, size);
+  const fuzz::Input input = fuzz::splitInput(data, size);
+  fuzz::setInputSize(size);
+  fuzz::checkTextConversion(input.file.substr(0, 4096));
+  fuzz::writeFile(p.input, reinterpret_cast<const uint8_t*>(input.file.data()), input.file.size());
   auto loaded =
       expect<EDOMParseError, EIntfCastError>("LoadConsCad", [&] { return LoadConsCad(toUtf16(p.input)); });
   if (!loaded) return 0;
   Ref<IXMLTConsCad> root = *loaded;
   if (!root) finding("LoadConsCad gave no root");
-  const Values before = readAll(root);
+  fuzz::Pool pool;
+  readAll(root, &pool);
 
-  Ref<TXMLDocument> doc = root->ownerDocument();
-  // A declaration may name an encoding that libxml2 reads but cannot write;
-  // the layer refuses that save with its own error.
-  auto bytes = expect<EXMLDocError>("saveToBytes", [&] { return doc->saveToBytes(); });
-  if (!bytes) return 0;
-  expect<>("saveToFile", [&] {
-    doc->saveToFile(toUtf16(p.saved));
-    return true;
-  });
-  if (fuzz::readFile(p.saved) != *bytes) finding("saveToFile wrote other bytes than saveToBytes gives");
+  fuzz::Ops ops(input.ops);
+  for (size_t n = ops.below(24); n > 0 && !ops.done(); --n) {
+    switch (ops.below(4)) {
+      case 0: typedWrite(ops, *root, rootFields); break;
+      case 1: typedWrite(ops, *infConsOf(root), infConsFields); break;
+      default: fuzz::genericWrite(ops, pool); break;
+    }
+  }
+  readAll(root, nullptr);
 
-  Ref<IXMLTConsCad> again = reload(p.saved);
-  if (readAll(again) != before) finding("a value read differs after save and reload");
-  if (again->ownerDocument()->saveToBytes() != *bytes) finding("saving the reloaded request gives other bytes");
+  fuzz::checkSaveAndReload(
+      root, p.saved, [](const std::string& path) -> Ref<IXMLNode> { return LoadConsCad(toUtf16(path)); }, input.file);
   return 0;
 }

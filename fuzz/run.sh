@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of BUILD_DIR for SECONDS each, one after the other,
 # from a fresh copy of the seeds (fuzz/seeds, tests/fixtures/*.xml, and the
-# inputs that once failed, tests/fixtures/fuzz). Fails when any target finds
-# a crash, a leak, a sanitizer report, a timeout or runs out of memory; the
-# failing input is then left in BUILD_DIR/fuzz-artifacts.
+# inputs that once failed, tests/fixtures/fuzz). Two thirds of each target's
+# time go to inputs of up to 8 KiB, the last third, on the corpus grown so
+# far, to inputs of up to 64 KiB, large enough for an entity to blow up.
+# Fails when any target finds a crash, a leak, a sanitizer report, a timeout
+# or runs out of memory; the failing input is then left in
+# BUILD_DIR/fuzz-artifacts.
 #   usage: fuzz/run.sh BUILD_DIR SECONDS
 set -euo pipefail
 
@@ -28,6 +31,22 @@ trap 'rm -rf "$work" "$FUZZ_SCRATCH"' EXIT
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
+# run EXE CORPUS SECONDS MAX_LEN LOG LEN_CONTROL: one libFuzzer run, its output
+# added to LOG. LEN_CONTROL 0 lets inputs reach MAX_LEN at once.
+run() {
+  echo "-- $3s, inputs up to $4 bytes" >>"$5"
+  "$1" "$2" \
+    -dict="$here/xml.dict" \
+    -max_total_time="$3" \
+    -rss_limit_mb=2048 \
+    -timeout=10 \
+    -max_len="$4" \
+    -len_control="$6" \
+    -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$(basename "$1")-" \
+    >>"$5" 2>&1
+}
+
 failed=()
 for target in "${targets[@]}"; do
   exe="$build/fuzz/$target"
@@ -45,15 +64,10 @@ for target in "${targets[@]}"; do
   shopt -u nullglob
 
   echo "== $target: ${seconds}s =="
-  if "$exe" "$corpus" \
-      -dict="$here/xml.dict" \
-      -max_total_time="$seconds" \
-      -rss_limit_mb=2048 \
-      -timeout=10 \
-      -max_len=8192 \
-      -print_final_stats=1 \
-      -artifact_prefix="$artifacts/$target-" \
-      >"$work/$target.log" 2>&1; then
+  large=$((seconds / 3))
+  small=$((seconds - large))
+  if run "$exe" "$corpus" "$small" 8192 "$work/$target.log" 100 &&
+     { [ "$large" -eq 0 ] || run "$exe" "$corpus" "$large" 65536 "$work/$target.log" 0; }; then
     tail -n 12 "$work/$target.log"
   else
     status=$?

@@ -31,6 +31,23 @@ bool sameNamespace(std::string_view a, std::string_view b) {
 using namespace xmlimpl;
 
 namespace {
+
+// libxml2 holds text as UTF-8 ended by a zero byte: U+0000 would cut a
+// value short there, and a lone surrogate has no UTF-8 form. Rather than
+// keep something other than what it was given, a write refuses both.
+std::string heldText(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF))
+      throw EXMLDocError("The text holds a character that a document cannot hold (U+0000 or a lone surrogate)");
+  }
+  return toUtf8(text);
+}
 // The child nodes of n. Only an element holds nodes of the tree under it, and
 // an attribute the text and entity references of its value; libxml2 keeps
 // other things in the same field of other nodes (an entity reference points
@@ -98,7 +115,7 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
-    std::string wanted = toUtf8(name);
+    std::string wanted = heldText(name);
     xmlNode* c = host_->findChildElement(wanted);
     if (!c) {
       if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
@@ -147,7 +164,7 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     return a ? wrap(a) : nullptr;
   }
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
-    std::string wanted = toUtf8(name);
+    std::string wanted = heldText(name);
     xmlAttr* a = findAttribute(host_->node_, wanted);
     if (!a) {
       if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
@@ -264,7 +281,7 @@ std::u16string TXMLNode::text() {
 }
 
 void TXMLNode::setText(const std::u16string& value) {
-  std::string v = toUtf8(value);
+  std::string v = heldText(value);
   switch (node_->type) {
     case XML_ELEMENT_NODE: xmlNodeSetContent(textNodeOf(node_), xml(v)); break;
     case XML_ATTRIBUTE_NODE: setAttributeText(node_, v); break;
@@ -302,13 +319,13 @@ std::optional<std::u16string> TXMLNode::attribute(std::u16string_view name) cons
 
 void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) {
   if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
-  std::string n = toUtf8(name);
+  std::string n = heldText(name);
   xmlAttr* a = findAttribute(node_, n);
   if (!value) {
     if (a) document_->detach(reinterpret_cast<xmlNode*>(a));
     return;
   }
-  std::string v = toUtf8(*value);
+  std::string v = heldText(*value);
   if (!a) a = newAttribute(node_, n);
   setAttributeText(reinterpret_cast<xmlNode*>(a), v);
 }

@@ -81,6 +81,8 @@ class IXMLNode {
   virtual std::u16string text() = 0;
   // Writes what text() reads. An attribute's value becomes that text alone,
   // also when the attribute has been removed from its element.
+  // A value holding U+0000 or a lone surrogate, which the tree cannot hold,
+  // throws EXMLDocError here and in every other write of a value or name.
   virtual void setText(const std::u16string& value) = 0;
 
   // The value of the element's first attribute of that name, in any

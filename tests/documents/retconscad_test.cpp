@@ -224,6 +224,36 @@ TEST(RetConsCad, InfConsReadsNeverReachIntoRecords) {
   EXPECT_EQ(names(root->Get_infCons()), "infCad IE UF cStat");
 }
 
+// Every setter writes the element its key names: each one appended, in the
+// table's order, holding "1" and its key.
+TEST(ResponseFields, EachWriteReachesTheElementOfItsKey) {
+  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad/>" END);
+  auto expectWritten = [](const Ref<IXMLNode>& node, const auto& fields) {
+    Ref<IXMLNodeList> children = node->childNodes();
+    ASSERT_EQ(children->count(), static_cast<int32_t>(std::size(fields)));
+    for (int32_t i = 0; i < children->count(); ++i) {
+      EXPECT_EQ(children->at(i)->nodeName(), fields[i].key);
+      EXPECT_EQ(children->at(i)->text(), u"1" + std::u16string(fields[i].key));
+    }
+  };
+  for (const auto& field : rootFields) field.writeTo(*root, u"1" + std::u16string(field.key));
+  EXPECT_EQ(root->attribute(u"versao"), u"1versao");
+
+  Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
+  for (const auto& field : infCadFields) field.writeTo(*item, u"1" + std::u16string(field.key));
+  expectWritten(item, infCadFields);
+
+  Ref<IXMLTEndereco> ender = item->Get_ender();
+  for (const auto& field : enderFields) field.writeTo(*ender, u"1" + std::u16string(field.key));
+  expectWritten(ender, enderFields);
+
+  // Without its record, infCons holds only what its setters wrote.
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  infCons->Get_infCad()->Clear();
+  for (const auto& field : infConsFields) field.writeTo(*infCons, u"1" + std::u16string(field.key));
+  expectWritten(infCons, infConsFields);
+}
+
 // ---------------------------------------------------------------- records
 
 struct Records {

@@ -2,6 +2,7 @@
 // and registered classes, text content, escaping, identity and lifetime.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -252,6 +253,39 @@ TEST(Lists, FindCreatesNothingFindOrCreateCreates) {
   EXPECT_EQ(id(root->childNodes()->find(u"b")), id(b));
   EXPECT_EQ(root->childNodes()->count(), 2);
 }
+
+// libxml2 ends its strings at a zero byte and has no form for a lone
+// surrogate: a write of either is refused, and the tree stays as it was.
+struct Unholdable {
+  const char* name;
+  std::function<void(const Ref<ITestNode>&)> write;
+  friend void PrintTo(const Unholdable& c, std::ostream* os) { *os << c.name; }
+};
+class UnholdableTest : public testing::TestWithParam<Unholdable> {};
+
+TEST_P(UnholdableTest, WriteIsRefusedAndChangesNothing) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" v=\"0\"><a>1</a></r>");
+  const std::string before = root->ownerDocument()->saveToBytes();
+  EXPECT_THROW(GetParam().write(root), EXMLDocError);
+  EXPECT_EQ(root->ownerDocument()->saveToBytes(), before);
+}
+
+const std::u16string kNulInside(u"x\0y", 3);
+const std::u16string kLoneLow = u"x\xDC00y";
+const std::u16string kLoneHighAtEnd = u"x\xD800";
+
+INSTANTIATE_TEST_SUITE_P(
+    All, UnholdableTest,
+    testing::Values(
+        Unholdable{"ElementTextWithNul", [](const auto& r) { r->write(u"a", kNulInside); }},
+        Unholdable{"ElementTextWithLoneLowSurrogate", [](const auto& r) { r->write(u"a", kLoneLow); }},
+        Unholdable{"ElementTextEndingInHighSurrogate", [](const auto& r) { r->write(u"a", kLoneHighAtEnd); }},
+        Unholdable{"AttributeValueWithNul", [](const auto& r) { r->setAttribute(u"v", kNulInside); }},
+        Unholdable{"AttributeNodeTextWithLoneSurrogate",
+                   [](const auto& r) { r->attributeNodes()->findOrCreate(u"v")->setText(kLoneLow); }},
+        Unholdable{"AttributeNameWithNul", [](const auto& r) { r->setAttribute(kNulInside, u"1"); }},
+        Unholdable{"ElementNameWithNul", [](const auto& r) { r->childNodes()->findOrCreate(kNulInside); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lists, PositionOutsideTheListNamesIt) {
   Ref<ITestNode> root = load("<r xmlns=\"urn:a\" v=\"1\"><a/><b/></r>");
