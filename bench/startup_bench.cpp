@@ -9,8 +9,10 @@
 //   so that its loop ends and it exits as when a user closes the window.
 //   Time: from the child's main to the finished frame. process_ms: the whole
 //   process (start, first frame, quit), from spawning it to its exit; of
-//   that, to_main_ms before its main and quit_ms after the finished frame.
-//   (Both clocks are the machine's monotonic clock.)
+//   that, to_main_ms before its main and quit_ms after the finished frame
+//   (both clocks are the machine's monotonic clock). cpu_frame_ms and
+//   cpu_process_ms: the CPU time of all the child's threads over the same
+//   two spans, which other work on the machine disturbs less.
 // Warm/form, Warm/bare: in this process, with the application object already
 //   made: make the window, show it maximised, wait for its finished first
 //   frame.
@@ -31,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,16 +51,19 @@ using Clock = std::chrono::steady_clock;
 
 // The readings of one start of a child program, in nanoseconds.
 struct ChildStart {
-  long long toMain = 0;   // spawning it to the start of its main
-  long long toFrame = 0;  // the start of its main to the finished frame
-  long long quit = 0;     // the finished frame to its exit
-  long long process = 0;  // spawning it to its exit
+  long long toMain = 0;      // spawning it to the start of its main
+  long long toFrame = 0;     // the start of its main to the finished frame
+  long long quit = 0;        // the finished frame to its exit
+  long long process = 0;     // spawning it to its exit
+  long long cpuToFrame = 0;  // CPU time of all its threads, from main to the frame
+  long long cpuProcess = 0;  // CPU time of all its threads, the whole process
 };
 
 long long now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
 // Starts the child program once and reads its clock readings (the start of
-// its main, the finished frame, the end of its main); false when it failed.
+// its main and the finished frame, each with its CPU clock, and the end of
+// its main); false when it failed.
 bool startChild(const char* program, ChildStart& times) {
   int out[2];
   if (pipe(out) != 0) return false;
@@ -82,13 +88,16 @@ bool startChild(const char* program, ChildStart& times) {
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
   const long long exitedAt = now();
-  long long mainAt = 0, frameAt = 0, mainEndAt = 0;
+  long long mainAt = 0, mainCpu = 0, frameAt = 0, frameCpu = 0, mainEndAt = 0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(text.c_str(), "%lld %lld %lld", &mainAt, &frameAt, &mainEndAt) != 3)
+      std::sscanf(text.c_str(), "%lld %lld %lld %lld %lld", &mainAt, &mainCpu, &frameAt, &frameCpu, &mainEndAt) != 5)
     return false;
-  times = {mainAt - spawnedAt, frameAt - mainAt, exitedAt - frameAt, exitedAt - spawnedAt};
+  auto nanoseconds = [](const timeval& t) { return t.tv_sec * 1000000000LL + t.tv_usec * 1000LL; };
+  times = {mainAt - spawnedAt,  frameAt - mainAt,     exitedAt - frameAt,
+           exitedAt - spawnedAt, frameCpu - mainCpu, nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime)};
   return true;
 }
 
@@ -104,6 +113,8 @@ void coldStart(benchmark::State& state, const char* program) {
     sum.toMain += times.toMain;
     sum.quit += times.quit;
     sum.process += times.process;
+    sum.cpuToFrame += times.cpuToFrame;
+    sum.cpuProcess += times.cpuProcess;
   }
   auto perIteration = [](long long nanoseconds) {
     return benchmark::Counter(static_cast<double>(nanoseconds) * 1e-6, benchmark::Counter::kAvgIterations);
@@ -111,6 +122,8 @@ void coldStart(benchmark::State& state, const char* program) {
   state.counters["to_main_ms"] = perIteration(sum.toMain);
   state.counters["quit_ms"] = perIteration(sum.quit);
   state.counters["process_ms"] = perIteration(sum.process);
+  state.counters["cpu_frame_ms"] = perIteration(sum.cpuToFrame);
+  state.counters["cpu_process_ms"] = perIteration(sum.cpuProcess);
 }
 
 // Shows the window maximised and returns once its first frame is finished;
@@ -188,6 +201,10 @@ int main(int argc, char** argv) {
         reporter.medianCounter("Cold/bare", "process_ms"), "  (target: at most 1.30)");
   ratio("from main to the finished first frame", reporter.medianRealSeconds("Cold/form"),
         reporter.medianRealSeconds("Cold/bare"), "  (target: at most 1.50)");
+  ratio("  the same in CPU time: whole process", reporter.medianCounter("Cold/form", "cpu_process_ms"),
+        reporter.medianCounter("Cold/bare", "cpu_process_ms"), "");
+  ratio("  the same in CPU time: to the frame", reporter.medianCounter("Cold/form", "cpu_frame_ms"),
+        reporter.medianCounter("Cold/bare", "cpu_frame_ms"), "");
   ratio("warm, to the finished first frame", reporter.medianRealSeconds("Warm/form"),
         reporter.medianRealSeconds("Warm/bare"), "");
   return 0;

@@ -4,9 +4,10 @@
 // Widgets alone). The window is closed as soon as its first frame is finished
 // (bench/frame_watch.h), so that the loop ends, the window and the
 // application object go and the process exits, as when a user closes the
-// window at once. Prints three readings of the monotonic clock, in
-// nanoseconds: the start of main, the finished frame, the end of main; exits
-// with 1 when no frame came within ten seconds.
+// window at once. Prints, in nanoseconds, the monotonic clock and the
+// process's CPU clock at the start of main and at the finished frame, and the
+// monotonic clock at the end of main; exits with 1 when no frame came within
+// ten seconds.
 #ifdef STARTUP_MAIN_WINDOW
 #include "app/Application.h"
 #include "app/Unit1.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -31,8 +33,14 @@ long long now() {
       .count();
 }
 
+long long cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
 void reportAndClose(QWidget& window) {
-  std::printf("%lld\n", now());
+  std::printf("%lld %lld\n", now(), cpuNow());
   std::fflush(stdout);
   window.close();
 }
@@ -40,7 +48,7 @@ void reportAndClose(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("%lld\n", now());
+  std::printf("%lld %lld\n", now(), cpuNow());
   int result = 1;
   bool framed = false;
 #ifdef STARTUP_MAIN_WINDOW
