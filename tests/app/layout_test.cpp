@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <gmock/gmock.h>
@@ -139,6 +140,22 @@ TEST_F(WindowTest, CarriesTheWindowSettings) {
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
   EXPECT_EQ(get<QWidget>(QStringLiteral("TabSheet86")).palette().color(QPalette::Window),
             form->palette().color(QPalette::Button));
+}
+
+TEST_F(WindowTest, ComponentsShowTheWindowFontUnlessTheLayoutGivesThemTheirOwn) {
+  const auto* purchase = &get<QWidget>(QStringLiteral("GroupBox6"));
+  for (QObject* c : form->components()) {
+    auto* widget = qobject_cast<QWidget*>(c);
+    if (!widget) continue;
+    SCOPED_TRACE(widget->objectName().toStdString());
+    const bool title = widget->objectName() == QStringLiteral("Label2") || widget->objectName() == QStringLiteral("Label3");
+    const bool inPurchaseBox = widget == purchase || purchase->isAncestorOf(widget);
+    EXPECT_EQ(widget->font().family(), title ? QStringLiteral("Arial Black") : QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(widget->font().pixelSize(), title ? 32 : inPurchaseBox ? 13 : 11);
+  }
+  const QFont shown = get<TWebBrowser>(QStringLiteral("WebBrowser1")).document()->defaultFont();
+  EXPECT_EQ(shown.family(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(shown.pixelSize(), 11);
 }
 
 TEST_F(WindowTest, ComponentsKeepTheirDesignedSizesOnceLaidOut) {
