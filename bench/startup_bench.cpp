@@ -59,7 +59,9 @@ struct ChildStart {
   long long cpuProcess = 0;  // CPU time of all its threads, the whole process
 };
 
-long long now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+long long now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // Starts the child program once and reads its clock readings (the start of
 // its main and the finished frame, each with its CPU clock, and the end of

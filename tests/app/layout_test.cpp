@@ -147,8 +147,9 @@ TEST_F(WindowTest, ComponentsShowTheWindowFontUnlessTheLayoutGivesThemTheirOwn) 
   for (QObject* c : form->components()) {
     auto* widget = qobject_cast<QWidget*>(c);
     if (!widget) continue;
-    SCOPED_TRACE(widget->objectName().toStdString());
-    const bool title = widget->objectName() == QStringLiteral("Label2") || widget->objectName() == QStringLiteral("Label3");
+    const QString name = widget->objectName();
+    const bool title = name == QStringLiteral("Label2") || name == QStringLiteral("Label3");
+    SCOPED_TRACE(name.toStdString());
     const bool inPurchaseBox = widget == purchase || purchase->isAncestorOf(widget);
     EXPECT_EQ(widget->font().family(), title ? QStringLiteral("Arial Black") : QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(widget->font().pixelSize(), title ? 32 : inPurchaseBox ? 13 : 11);
