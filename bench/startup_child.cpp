@@ -52,9 +52,12 @@ int main(int argc, char** argv) {
   int result = 1;
   bool framed = false;
 #ifdef STARTUP_MAIN_WINDOW
-  if (!HasDisplay()) return 1;
+  DisplayCheck display = CheckDisplay();
+  if (!display.problem.isEmpty()) return 1;
+  if (!display.platform.isEmpty()) qputenv("QT_QPA_PLATFORM", display.platform);
   {
     TApplication application(argc, argv);
+    display.connection.reset();
     InstallPlatformTranslations(application);
     const auto window = std::make_unique<TForm1>();
     Form1 = window.get();
