@@ -10,15 +10,22 @@
 //
 // All three keep the document they loaded until the next one is loaded, as
 // the window keeps its current response until "Abrir" replaces it: the
-// previous document is freed only once the new one exists, so each side
-// works under the same heap regime (glibc's defaults, as the program runs).
-// Each side first runs twice untimed, so that its timed runs, too, find a
-// previous document of its own and a heap already grown to hold two (as in a
-// window that has opened responses before), and no side finds another's. Times are CPU
+// previous document is freed only once the new one exists. The heap keeps
+// what it has grown to (no trimming, no memory mapped per block): with
+// glibc's defaults whether freed memory goes back to the system depends on
+// what else lies at the top of the heap, so one side would fault its pages
+// in again on every load and another not, and the comparison would measure
+// that rather than the work.
+// Each run of a side first loads twice untimed, so that its timed runs, too,
+// find a previous document of its own and a heap already grown to hold two
+// (as in a window that has opened responses before), and no side finds
+// another's. Times are CPU
 // times (the kernel's reading of the file and faulting in of pages included),
-// so that other work on the machine does not count. The program runs 5
-// repetitions unless --benchmark_repetitions says otherwise and prints the
-// ratios of the medians; target: Abrir within 2 times load+reads.
+// so that other work on the machine counts less. The program runs 5
+// repetitions in random order unless the command line says otherwise
+// (--benchmark_repetitions, --benchmark_enable_random_interleaving), so that
+// each side meets the same conditions, and prints the ratios of the medians;
+// target: Abrir within 2 times load+reads.
 #include "app/Unit1.h"
 #include "bench/ratio_reporter.h"
 #include "bench/response_files.h"
@@ -33,6 +40,9 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
+#include <malloc.h>
+
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -130,10 +140,13 @@ void OpenResponse(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes; also stops it moving
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   xmlInitParser();
   libxml2Loader = xmlGetExternalEntityLoader();
-  std::vector<char*> args = benchratio::withDefaultFlags(argc, argv, {"--benchmark_repetitions=5"});
+  std::vector<char*> args = benchratio::withDefaultFlags(
+      argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
   int count = static_cast<int>(args.size()) - 1;
   QApplication application(count, args.data());
   benchmark::Initialize(&count, args.data());
