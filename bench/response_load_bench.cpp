@@ -24,7 +24,7 @@
 // load+reads to xmlReadFile (targets at 100 000 records: 1.3 in time and in
 // memory) and of the reads at 100 000 records to those at 1.
 #include "bench/response_files.h"
-#include "documents/retConsCad_fields.h"
+#include "bench/response_reads.h"
 #include "documents/retConsCad_v200.h"
 
 #include <benchmark/benchmark.h>
@@ -127,19 +127,8 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 constexpr std::array<int, 3> recordCounts{1, 1000, 100000};
 
-// The reads of the response tab, in its order; each one goes from the root.
-void readRecord0(const Ref<IXMLTRetConsCad>& root) {
-  for (const auto& field : infCadFields)
-    benchmark::DoNotOptimize(field.readFrom(*root->Get_infCons()->Get_infCad()->Get_Item(0)));
-  for (const auto& field : enderFields)
-    benchmark::DoNotOptimize(field.readFrom(*root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender()));
-}
-
-void readResponseTab(const Ref<IXMLTRetConsCad>& root) {
-  for (const auto& field : rootFields) benchmark::DoNotOptimize(field.readFrom(*root));
-  for (const auto& field : infConsFields) benchmark::DoNotOptimize(field.readFrom(*root->Get_infCons()));
-  readRecord0(root);
-}
+using benchreads::readRecord0;
+using benchreads::readResponseTab;
 
 // What the generator wrote, read back once: the benchmark measures the
 // right document, or reports an error instead of a time.

@@ -1,112 +1,151 @@
-// From main's start to the window's first shown frame, for the program's main
-// window beside a bare Qt window with one tab widget, on the offscreen
-// platform.
+// Start-up of the program's main window beside a bare Qt window with one tab
+// widget, each to its finished first frame (bench/frame_watch.h), on the
+// offscreen platform unless QT_QPA_PLATFORM names another.
 //
-// Cold/*: each iteration starts this program afresh as a child that does what
-//   main does (application object, translations for the main window, window,
-//   shown maximised) and reports the time from its own main's start to the
-//   first frame; that time is the iteration's.
-// Warm/*: in this process, with the application object already made: make the
-//   window, show it maximised, wait for its first frame.
-// The goal: the main window within twice the bare window's time.
+// Cold/form, Cold/bare: each iteration starts a program afresh: for the form
+//   one that does what main does (startup_child_form, linked as the program
+//   is), for the bare window a Qt program linked with Qt Widgets alone
+//   (startup_child_bare). Each closes its window at the finished first frame,
+//   so that its loop ends and it exits as when a user closes the window.
+//   Time: from the child's main to the finished frame. process_ms: the whole
+//   process (start, first frame, quit), from spawning it to its exit; of
+//   that, to_main_ms before its main and quit_ms after the finished frame
+//   (both clocks are the machine's monotonic clock). cpu_frame_ms and
+//   cpu_process_ms: the CPU time of all the child's threads over the same
+//   two spans, which other work on the machine disturbs less.
+// Warm/form, Warm/bare: in this process, with the application object already
+//   made: make the window, show it maximised, wait for its finished first
+//   frame.
+// Construction/form: the main window's construction alone, not shown.
+//
+// Repetitions (default 5 of 10 iterations for the cold starts) run in random
+// order; at the end the program prints the ratios of the medians. Targets:
+// whole process at most 1.3, to the finished frame at most 1.5.
 #include "app/Application.h"
 #include "app/Unit1.h"
-#include "platform/ui/Translations.h"
+#include "bench/bare_window.h"
+#include "bench/frame_watch.h"
+#include "bench/ratio_reporter.h"
 
-#include <QElapsedTimer>
-#include <QTabWidget>
-#include <QVBoxLayout>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-Clock::time_point mainStart;
-std::string self;
 
-// Counts the paint events that the window itself receives.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
+// The readings of one start of a child program, in nanoseconds.
+struct ChildStart {
+  long long toMain = 0;      // spawning it to the start of its main
+  long long toFrame = 0;     // the start of its main to the finished frame
+  long long quit = 0;        // the finished frame to its exit
+  long long process = 0;     // spawning it to its exit
+  long long cpuToFrame = 0;  // CPU time of all its threads, from main to the frame
+  long long cpuProcess = 0;  // CPU time of all its threads, the whole process
 };
 
-std::unique_ptr<QWidget> bareWindow() {
-  auto window = std::make_unique<QWidget>();
-  auto* layout = new QVBoxLayout(window.get());
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* tabs = new QTabWidget(window.get());
-  tabs->addTab(new QWidget(tabs), QStringLiteral("Página"));
-  layout->addWidget(tabs);
-  return window;
+long long now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Shows the window maximised and returns once its first frame was painted;
-// false when none came within ten seconds.
-bool showUntilFirstFrame(QWidget& window) {
-  PaintCounter counter;
-  window.installEventFilter(&counter);
-  window.showMaximized();
-  QElapsedTimer patience;
-  patience.start();
-  while (counter.paints == 0 && patience.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  window.removeEventFilter(&counter);
-  return counter.paints > 0;
-}
-
-// The child: what main does, then prints the nanoseconds since its start.
-int runChild(int argc, char** argv, bool mainWindow) {
-  TApplication application(argc, argv);
-  std::unique_ptr<QWidget> window;
-  if (mainWindow) {
-    InstallPlatformTranslations(application);
-    window = std::make_unique<TForm1>();
-  } else {
-    window = bareWindow();
+// Starts the child program once and reads its clock readings (the start of
+// its main and the finished frame, each with its CPU clock, and the end of
+// its main); false when it failed.
+bool startChild(const char* program, ChildStart& times) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  std::string name = program;
+  char* args[] = {name.data(), nullptr};
+  pid_t pid = 0;
+  const long long spawnedAt = now();
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return false;
   }
-  if (!showUntilFirstFrame(*window)) return 1;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - mainStart).count();
-  std::printf("%lld\n", static_cast<long long>(elapsed));
-  return 0;
+  std::string text;
+  char buffer[128];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  const long long exitedAt = now();
+  long long mainAt = 0, mainCpu = 0, frameAt = 0, frameCpu = 0, mainEndAt = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(text.c_str(), "%lld %lld %lld %lld %lld", &mainAt, &mainCpu, &frameAt, &frameCpu, &mainEndAt) != 5)
+    return false;
+  auto nanoseconds = [](const timeval& t) { return t.tv_sec * 1000000000LL + t.tv_usec * 1000LL; };
+  times = {mainAt - spawnedAt,  frameAt - mainAt,     exitedAt - frameAt,
+           exitedAt - spawnedAt, frameCpu - mainCpu, nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime)};
+  return true;
 }
 
-void coldStart(benchmark::State& state, const char* kind) {
-  const std::string command = "QT_QPA_PLATFORM=offscreen '" + self + "' --child=" + kind;
+void coldStart(benchmark::State& state, const char* program) {
+  ChildStart sum;
   for (auto _ : state) {
-    FILE* child = popen(command.c_str(), "r");
-    long long nanoseconds = -1;
-    if (child == nullptr || std::fscanf(child, "%lld", &nanoseconds) != 1) nanoseconds = -1;
-    if (child != nullptr && pclose(child) != 0) nanoseconds = -1;
-    if (nanoseconds < 0) {
-      state.SkipWithError("the child did not report a first frame");
+    ChildStart times;
+    if (!startChild(program, times)) {
+      state.SkipWithError("the child did not report a finished first frame");
       break;
     }
-    state.SetIterationTime(static_cast<double>(nanoseconds) * 1e-9);
+    state.SetIterationTime(static_cast<double>(times.toFrame) * 1e-9);
+    sum.toMain += times.toMain;
+    sum.quit += times.quit;
+    sum.process += times.process;
+    sum.cpuToFrame += times.cpuToFrame;
+    sum.cpuProcess += times.cpuProcess;
   }
+  auto perIteration = [](long long nanoseconds) {
+    return benchmark::Counter(static_cast<double>(nanoseconds) * 1e-6, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["to_main_ms"] = perIteration(sum.toMain);
+  state.counters["quit_ms"] = perIteration(sum.quit);
+  state.counters["process_ms"] = perIteration(sum.process);
+  state.counters["cpu_frame_ms"] = perIteration(sum.cpuToFrame);
+  state.counters["cpu_process_ms"] = perIteration(sum.cpuProcess);
 }
 
-void BM_ColdStartBareWindow(benchmark::State& state) { coldStart(state, "bare"); }
-void BM_ColdStartMainWindow(benchmark::State& state) { coldStart(state, "form"); }
-BENCHMARK(BM_ColdStartBareWindow)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColdStartMainWindow)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+// Shows the window maximised and returns once its first frame is finished;
+// false when none came within ten seconds.
+bool showUntilFinishedFrame(QWidget& window) {
+  QEventLoop loop;
+  FrameWatch watch(window, [&loop] { loop.quit(); });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  window.showMaximized();
+  if (!watch.done()) loop.exec();
+  return watch.done();
+}
 
-template <class MakeWindow>
-void warmStart(benchmark::State& state, MakeWindow makeWindow) {
+std::unique_ptr<QWidget> makeMainWindow() { return std::make_unique<TForm1>(); }
+
+void warmStart(benchmark::State& state, std::unique_ptr<QWidget> (*makeWindow)()) {
   for (auto _ : state) {
     std::unique_ptr<QWidget> window = makeWindow();
-    if (!showUntilFirstFrame(*window)) {
-      state.SkipWithError("no first frame");
+    if (!showUntilFinishedFrame(*window)) {
+      state.SkipWithError("no finished first frame");
       break;
     }
     state.PauseTiming();
@@ -116,15 +155,7 @@ void warmStart(benchmark::State& state, MakeWindow makeWindow) {
   }
 }
 
-void BM_WarmStartBareWindow(benchmark::State& state) { warmStart(state, bareWindow); }
-void BM_WarmStartMainWindow(benchmark::State& state) {
-  warmStart(state, [] { return std::unique_ptr<QWidget>(std::make_unique<TForm1>()); });
-}
-BENCHMARK(BM_WarmStartBareWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarmStartMainWindow)->Unit(benchmark::kMillisecond);
-
-// The main window's construction alone, without showing it.
-void BM_MainWindowConstruction(benchmark::State& state) {
+void construction(benchmark::State& state) {
   for (auto _ : state) {
     auto window = std::make_unique<TForm1>();
     benchmark::DoNotOptimize(window.get());
@@ -133,22 +164,50 @@ void BM_MainWindowConstruction(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_MainWindowConstruction)->Unit(benchmark::kMillisecond);
+
+void registerAll() {
+  benchmark::RegisterBenchmark("Cold/form", coldStart, STARTUP_CHILD_FORM)
+      ->UseManualTime()
+      ->Iterations(10)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Cold/bare", coldStart, STARTUP_CHILD_BARE)
+      ->UseManualTime()
+      ->Iterations(10)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Warm/form", warmStart, makeMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("Warm/bare", warmStart, MakeBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("Construction/form", construction)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  mainStart = Clock::now();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--child=bare") == 0) return runChild(argc, argv, false);
-    if (std::strcmp(argv[i], "--child=form") == 0) return runChild(argc, argv, true);
-  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  self = std::filesystem::read_symlink("/proc/self/exe").string();
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args = benchratio::withDefaultFlags(
+      argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   // The warm runs share one application object; the cold ones start their own.
-  TApplication application(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TApplication application(count, args.data());
+  registerAll();
+  benchratio::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+
+  auto ratio = [](const char* what, double ours, double theirs, const char* target) {
+    if (ours > 0 && theirs > 0) std::printf("%-42s %5.2f%s\n", what, ours / theirs, target);
+  };
+  std::printf("\nmain window / bare window, medians of the repetitions:\n");
+  ratio("whole process (start, first frame, quit)", reporter.medianCounter("Cold/form", "process_ms"),
+        reporter.medianCounter("Cold/bare", "process_ms"), "  (target: at most 1.30)");
+  ratio("from main to the finished first frame", reporter.medianRealSeconds("Cold/form"),
+        reporter.medianRealSeconds("Cold/bare"), "  (target: at most 1.50)");
+  ratio("  the same in CPU time: whole process", reporter.medianCounter("Cold/form", "cpu_process_ms"),
+        reporter.medianCounter("Cold/bare", "cpu_process_ms"), "");
+  ratio("  the same in CPU time: to the frame", reporter.medianCounter("Cold/form", "cpu_frame_ms"),
+        reporter.medianCounter("Cold/bare", "cpu_frame_ms"), "");
+  ratio("warm, to the finished first frame", reporter.medianRealSeconds("Warm/form"),
+        reporter.medianRealSeconds("Warm/bare"), "");
   return 0;
 }

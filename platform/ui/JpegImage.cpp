@@ -33,6 +33,19 @@ void onMessage(j_common_ptr cinfo, int level) {
 
 void silence(j_common_ptr) {}
 
+// Colour pictures are decoded straight into the bytes of a Format_RGB32
+// image (0xffRRGGBB in native byte order) where libjpeg can write that layout
+// itself; it then sets the fourth byte to 0xff.
+#ifdef JCS_ALPHA_EXTENSIONS
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_ARGB;
+#endif
+#else
+constexpr J_COLOR_SPACE kRgb32Space = JCS_RGB;
+#endif
+
 struct Decoder {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
@@ -57,7 +70,7 @@ bool start(Decoder& d, const unsigned char* data, unsigned long size) {
     case JCS_GRAYSCALE: d.cinfo.out_color_space = JCS_GRAYSCALE; break;
     case JCS_CMYK:
     case JCS_YCCK: d.cinfo.out_color_space = JCS_CMYK; break;
-    default: d.cinfo.out_color_space = JCS_RGB; break;
+    default: d.cinfo.out_color_space = kRgb32Space; break;
   }
   jpeg_calc_output_dimensions(&d.cinfo);
   if (static_cast<unsigned long long>(d.cinfo.output_width) * d.cinfo.output_height > kMaxPixels)
@@ -87,10 +100,15 @@ QImage DecodeJpeg(const QByteArray& bytes) {
 
   const int width = static_cast<int>(d.cinfo.output_width);
   const int height = static_cast<int>(d.cinfo.output_height);
+  if (kRgb32Space != JCS_RGB && d.cinfo.out_color_space == kRgb32Space) {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull() || !readLines(d, image.bits(), image.bytesPerLine())) return {};
+    return image;
+  }
   const int components = d.cinfo.output_components;
   if (components != 1 && components != 3 && components != 4) return {};
 
-  // Scanlines arrive packed; they are widened to the image format after.
+  // Other scanlines arrive packed; they are widened to the image format after.
   const qsizetype rowBytes = qsizetype{width} * components;
   QByteArray raw(rowBytes * height, Qt::Uninitialized);
   if (raw.size() != rowBytes * height) return {};

@@ -1,7 +1,6 @@
 #include "platform/ui/WebBrowser.h"
 
 #include <QFile>
-#include <QFontDatabase>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -302,7 +301,6 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent) {
   setOpenExternalLinks(false);
   setUndoRedoEnabled(false);
   setLineWrapMode(QTextEdit::NoWrap);
-  document()->setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
 QString TWebBrowser::currentFile() const { return currentFile_; }

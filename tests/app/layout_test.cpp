@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <gmock/gmock.h>
@@ -139,6 +140,23 @@ TEST_F(WindowTest, CarriesTheWindowSettings) {
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
   EXPECT_EQ(get<QWidget>(QStringLiteral("TabSheet86")).palette().color(QPalette::Window),
             form->palette().color(QPalette::Button));
+}
+
+TEST_F(WindowTest, ComponentsShowTheWindowFontUnlessTheLayoutGivesThemTheirOwn) {
+  const auto* purchase = &get<QWidget>(QStringLiteral("GroupBox6"));
+  for (QObject* c : form->components()) {
+    auto* widget = qobject_cast<QWidget*>(c);
+    if (!widget) continue;
+    const QString name = widget->objectName();
+    const bool title = name == QStringLiteral("Label2") || name == QStringLiteral("Label3");
+    SCOPED_TRACE(name.toStdString());
+    const bool inPurchaseBox = widget == purchase || purchase->isAncestorOf(widget);
+    EXPECT_EQ(widget->font().family(), title ? QStringLiteral("Arial Black") : QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(widget->font().pixelSize(), title ? 32 : inPurchaseBox ? 13 : 11);
+  }
+  const QFont shown = get<TWebBrowser>(QStringLiteral("WebBrowser1")).document()->defaultFont();
+  EXPECT_EQ(shown.family(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(shown.pixelSize(), 11);
 }
 
 TEST_F(WindowTest, ComponentsKeepTheirDesignedSizesOnceLaidOut) {

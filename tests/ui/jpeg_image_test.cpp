@@ -78,6 +78,48 @@ TEST(JpegImageTest, DecodesAColourPicture) {
   expectNear(image.pixel(10, 29), qRgb(255, 0, 0));
 }
 
+// libjpeg's own decoding of a colour JPEG into packed RGB rows.
+std::vector<unsigned char> libjpegRgb(const QByteArray& jpeg, int& width, int& height) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+               static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  width = static_cast<int>(cinfo.output_width);
+  height = static_cast<int>(cinfo.output_height);
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.output_scanline) * width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return rgb;
+}
+
+TEST(JpegImageTest, ColourPixelsAreLibjpegsOwnAndOpaque) {
+  const QByteArray jpeg = detailedJpeg();
+  const QImage image = DecodeJpeg(jpeg);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);
+  int width = 0, height = 0;
+  const std::vector<unsigned char> rgb = libjpegRgb(jpeg, width, height);
+  ASSERT_EQ(image.size(), QSize(width, height));
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* expected = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+      if (line[x] != qRgb(expected[0], expected[1], expected[2])) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels that differ from libjpeg's decoding, or are not opaque";
+}
+
 TEST(JpegImageTest, DecodesAGreyPicture) {
   const QImage image = DecodeJpeg(encodeJpeg(16, 8, JCS_GRAYSCALE, 1, [](int x, int) {
     return std::vector<unsigned char>{static_cast<unsigned char>(x < 8 ? 30 : 220)};

@@ -57,6 +57,21 @@ TEST_F(WebBrowserTest, BlankAtStart) {
   EXPECT_TRUE(view->isReadOnly());
 }
 
+TEST_F(WebBrowserTest, ShowsFilesInTheFontItIsGiven) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);
+  QWidget parent;
+  parent.setFont(font);
+  TWebBrowser inherited(&parent);
+  inherited.Navigate(write(QStringLiteral("doc.xml"), "<a>texto</a>"));
+  EXPECT_EQ(inherited.document()->defaultFont().family(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(inherited.document()->defaultFont().pixelSize(), 11);
+
+  font.setPixelSize(17);
+  inherited.setFont(font);
+  EXPECT_EQ(inherited.document()->defaultFont().pixelSize(), 17);
+}
+
 struct Shown {
   const char* name;
   QByteArray file;
