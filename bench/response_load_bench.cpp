@@ -23,94 +23,26 @@
 // folder and removes them at exit. At the end it prints the ratios of
 // load+reads to xmlReadFile (targets at 100 000 records: 1.3 in time and in
 // memory) and of the reads at 100 000 records to those at 1.
+#include "bench/heap_count.h"
 #include "bench/response_files.h"
 #include "documents/retConsCad_v200.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
-#include <libxml/xmlmemory.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
-
-// ---------------------------------------------------------------- heap count
-
-namespace {
-
-std::atomic<size_t> heapNow{0};
-std::atomic<size_t> heapPeak{0};
-
-void counted(void* p) {
-  if (!p) return;
-  size_t now = heapNow.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-  size_t peak = heapPeak.load(std::memory_order_relaxed);
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-}
-void uncounted(void* p) {
-  if (p) heapNow.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-}
-
-// Not inlined: the replaced operator new and delete reach malloc and free
-// through them, which GCC would otherwise take for a mismatched pair.
-[[gnu::noinline]] void* countingMalloc(size_t size) {
-  void* p = std::malloc(size);
-  counted(p);
-  return p;
-}
-[[gnu::noinline]] void countingFree(void* p) {
-  uncounted(p);
-  std::free(p);
-}
-void* countingRealloc(void* p, size_t size) {
-  size_t before = p ? malloc_usable_size(p) : 0;
-  void* q = std::realloc(p, size);
-  if (q || size == 0) heapNow.fetch_sub(before, std::memory_order_relaxed);
-  counted(q);
-  return q;
-}
-char* countingStrdup(const char* s) {
-  size_t n = std::strlen(s) + 1;
-  auto* d = static_cast<char*>(countingMalloc(n));
-  if (d) std::memcpy(d, s, n);
-  return d;
-}
-
-// The rise of the heap over its level when the scope began.
-class PeakScope {
- public:
-  PeakScope() : base_(heapNow.load()) { heapPeak.store(base_); }
-  size_t rise() const { return heapPeak.load() - base_; }
-
- private:
-  size_t base_;
-};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (void* p = countingMalloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { countingFree(p); }
-void operator delete[](void* p) noexcept { countingFree(p); }
-void operator delete(void* p, size_t) noexcept { countingFree(p); }
-void operator delete[](void* p, size_t) noexcept { countingFree(p); }
 
 // ---------------------------------------------------------------- responses
 
@@ -118,6 +50,7 @@ namespace {
 
 using namespace retConsCad_v200;
 using namespace benchfiles;
+using heapcount::PeakScope;
 
 struct XmlDocFree {
   void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
@@ -379,7 +312,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes; also stops it moving
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   // Before libxml2 allocates anything, so that every block it frees was counted.
-  if (xmlMemSetup(countingFree, countingMalloc, countingRealloc, countingStrdup) != 0) {
+  if (!heapcount::install()) {
     std::fprintf(stderr, "xmlMemSetup failed\n");
     return 1;
   }
