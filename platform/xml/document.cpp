@@ -49,6 +49,21 @@ TXMLNode* TXMLDocument::adopt(std::unique_ptr<TXMLNode> node) {
 
 void TXMLDocument::keepDetached(xmlNode* node) { detached_.push_back(node); }
 
+void TXMLDocument::detach(xmlNode* node) {
+  xmlNode* parent = node->parent;
+  xmlUnlinkNode(node);
+  keepDetached(node);
+  if (parent) childrenChanged(parent);
+}
+
+const uint64_t* TXMLDocument::childVersion(const xmlNode* parent) { return &childVersions_[parent]; }
+
+void TXMLDocument::childrenChanged(const xmlNode* parent) {
+  if (childVersions_.empty()) return;
+  auto it = childVersions_.find(parent);
+  if (it != childVersions_.end()) ++it->second;
+}
+
 TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
   if (node->_private) return static_cast<TXMLNode*>(node->_private);
   NodeClass cls = &nodeClass<TXMLNode>;
@@ -60,6 +75,9 @@ TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
   }
   TXMLNode* object = adopt(cls(NodeInit{this, node}));
   node->_private = object;
+  // A host that no longer wraps the parent chose the class under
+  // registrations of its own, which the parent's lists may not share.
+  if (host && node->parent && node->parent->_private != host) childrenChanged(node->parent);
   object->afterConstruction();
   return object;
 }

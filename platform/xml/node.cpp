@@ -62,6 +62,7 @@ class TXMLNode::ChildList final : public IXMLNodeList {
       // declaration of its own.
       c = xmlNewDocNode(host_->node_->doc, host_->node_->ns, xml(wanted), nullptr);
       xmlAddChild(host_->node_, c);
+      host_->document_->childrenChanged(host_->node_);
     }
     return host_->document_->wrap(c, host_)->ref();
   }
@@ -69,8 +70,7 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
     if (!object || object->node_->parent != host_->node_ || object->node_->type == XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not a child of this element");
-    xmlUnlinkNode(object->node_);
-    host_->document_->keepDetached(object->node_);
+    host_->document_->detach(object->node_);
   }
 
  private:
@@ -284,6 +284,7 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
   // Children are wrapped anew under the registrations; objects handed out
   // before stay valid, they belong to the document.
   for (xmlNode* c = node_->children; c; c = c->next) c->_private = nullptr;
+  document_->childrenChanged(node_);
 }
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,

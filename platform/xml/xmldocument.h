@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct _xmlDoc;
@@ -73,6 +74,18 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   static Ref<TXMLDocument> takeOwnership(_xmlDoc* doc);
   TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
   void keepDetached(_xmlNode* node);
+  // Unlinks a child from its parent and keeps it, as a removal does.
+  void detach(_xmlNode* node);
+
+  // What lists and look-ups remember of a parent's element children (which
+  // stands where, which is an item) holds while the parent's version stays
+  // the same. Every change to an element's element children, or to the
+  // classes they are wrapped in, moves it on: the layer calls
+  // childrenChanged wherever it adds, removes or re-wraps children.
+  // Versions are kept only for parents that someone asked about; the
+  // pointer stays valid for the document's life.
+  const uint64_t* childVersion(const _xmlNode* parent);
+  void childrenChanged(const _xmlNode* parent);
 
   _xmlDoc* doc_;
   unsigned options_ = defaultDocOptions;
@@ -84,4 +97,5 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   std::optional<RootBinding> rootBinding_;
   std::vector<std::unique_ptr<TXMLNode>> nodes_;
   std::vector<_xmlNode*> detached_;
+  std::unordered_map<const _xmlNode*, uint64_t> childVersions_;
 };
