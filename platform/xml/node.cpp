@@ -54,17 +54,8 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
   Ref<IXMLNode> named(std::u16string_view name) override {
-    std::string wanted = toUtf8(name);
-    xmlNode* c = host_->findChildElement(wanted);
-    if (!c) {
-      if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
-      // The new element takes the parent's prefix and namespace, and no
-      // declaration of its own.
-      c = xmlNewDocNode(host_->node_->doc, host_->node_->ns, xml(wanted), nullptr);
-      xmlAddChild(host_->node_, c);
-      host_->document_->childrenChanged(host_->node_);
-    }
-    return host_->document_->wrap(c, host_)->ref();
+    xmlNode* c = host_->findOrCreateChildElement(toUtf8(name));
+    return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
   void remove(const Ref<IXMLNode>& node) override {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
@@ -198,6 +189,9 @@ xmlNode* textNodeOf(xmlNode* element) {
   if (only == element->last && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) return only;
   throw EXMLDocError("Element does not contain a single text node");
 }
+// An element's text content, read and written through that node.
+std::u16string elementText(xmlNode* element) { return toUtf16(chars(textNodeOf(element)->content)); }
+void setElementText(xmlNode* element, const std::string& value) { xmlNodeSetContent(textNodeOf(element), xml(value)); }
 std::u16string attributeText(xmlAttr* a) {
   XmlCharPtr value{xmlNodeGetContent(reinterpret_cast<xmlNode*>(a))};
   return toUtf16(chars(value.get()));
@@ -206,7 +200,7 @@ std::u16string attributeText(xmlAttr* a) {
 
 std::u16string TXMLNode::text() {
   switch (node_->type) {
-    case XML_ELEMENT_NODE: return toUtf16(chars(textNodeOf(node_)->content));
+    case XML_ELEMENT_NODE: return elementText(node_);
     case XML_ATTRIBUTE_NODE: return attributeText(reinterpret_cast<xmlAttr*>(node_));
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
@@ -222,7 +216,7 @@ std::u16string TXMLNode::text() {
 void TXMLNode::setText(const std::u16string& value) {
   std::string v = toUtf8(value);
   switch (node_->type) {
-    case XML_ELEMENT_NODE: xmlNodeSetContent(textNodeOf(node_), xml(v)); break;
+    case XML_ELEMENT_NODE: setElementText(node_, v); break;
     case XML_ATTRIBUTE_NODE: {
       auto* a = reinterpret_cast<xmlAttr*>(node_);
       xmlSetNsProp(a->parent, a->ns, a->name, xml(v));
@@ -301,13 +295,37 @@ TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u
   return collection;
 }
 
+namespace {
+// Whether a libxml2 string equals name, without measuring it first.
+bool sameText(const xmlChar* s, std::string_view name) {
+  for (char ch : name)
+    if (*s == 0 || *s++ != static_cast<unsigned char>(ch)) return false;
+  return *s == 0;
+}
+}  // namespace
+
 xmlNode* TXMLNode::findChildElement(std::string_view name) const {
   std::string_view own = hrefOf(node_);
-  for (xmlNode* c = node_->children; c; c = c->next)
+  for (xmlNode* c = node_->children; c; c = c->next) {
     // The name first: it rejects most siblings at once, where the namespace
-    // compares a whole URI letter by letter.
-    if (c->type == XML_ELEMENT_NODE && matchesName(c, name) && namespaceMatches(own, hrefOf(c))) return c;
+    // compares a whole URI letter by letter (unless the child shares the
+    // parent's).
+    if (c->type != XML_ELEMENT_NODE) continue;
+    bool named = c->ns && c->ns->prefix ? matchesName(c, name) : sameText(c->name, name);
+    if (named && (c->ns == node_->ns || namespaceMatches(own, hrefOf(c)))) return c;
+  }
   return nullptr;
+}
+
+xmlNode* TXMLNode::findOrCreateChildElement(std::string_view name) {
+  xmlNode* c = findChildElement(name);
+  if (c || !(document_->options() & doNodeAutoCreate)) return c;
+  // The new element takes the parent's prefix and namespace, and no
+  // declaration of its own.
+  c = xmlNewDocNode(node_->doc, node_->ns, xml(std::string(name)), nullptr);
+  xmlAddChild(node_, c);
+  document_->childrenChanged(node_);
+  return c;
 }
 
 std::u16string TXMLNode::attributeValue(std::u16string_view name) { return attributeNodes()->named(name)->text(); }
@@ -320,8 +338,29 @@ Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) {
   return child;
 }
 
-std::u16string TXMLNode::childText(std::u16string_view name) { return childElement(name)->text(); }
+// The element accessors reach the element without wrapping it: reading the
+// fields of many records then makes no node object per field.
+std::u16string TXMLNode::childText(std::u16string_view name) { return elementText(requiredChildElement(name)); }
 
 void TXMLNode::setChildText(std::u16string_view name, const std::u16string& value) {
-  childElement(name)->setText(value);
+  setElementText(requiredChildElement(name), toUtf8(value));
+}
+
+namespace {
+// A name in UTF-8; names are nearly always ASCII, which needs no encoding.
+std::string nameUtf8(std::u16string_view name) {
+  std::string out(name.size(), '\0');
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] >= 0x80) return toUtf8(name);
+    out[i] = static_cast<char>(name[i]);
+  }
+  return out;
+}
+}  // namespace
+
+xmlNode* TXMLNode::requiredChildElement(std::u16string_view name) {
+  std::string wanted = nameUtf8(name);
+  xmlNode* c = findOrCreateChildElement(wanted);
+  if (!c) throw EXMLDocError("Node \"" + wanted + "\" not found");
+  return c;
 }

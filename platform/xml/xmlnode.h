@@ -147,7 +147,8 @@ class TXMLNode : public virtual IXMLNode {
   TXMLNode* createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
                              std::u16string_view itemNs = {});
 
-  // The four accessor kinds.
+  // The four accessor kinds. childText and setChildText reach the element
+  // as text() and setText() of an element do, without making its object.
   std::u16string attributeValue(std::u16string_view name);
   void setAttributeValue(std::u16string_view name, const std::u16string& value);
   std::u16string childText(std::u16string_view name);
@@ -175,6 +176,11 @@ class TXMLNode : public virtual IXMLNode {
   std::string namespaceUtf8() const;
 
   _xmlNode* findChildElement(std::string_view name) const;
+  // As findChildElement; a missing element is created (see
+  // IXMLNodeList::named), else null.
+  _xmlNode* findOrCreateChildElement(std::string_view name);
+  // As findOrCreateChildElement, throwing EXMLDocError where it gives none.
+  _xmlNode* requiredChildElement(std::u16string_view name);
 
   TXMLDocument* document_;
   _xmlNode* node_;
