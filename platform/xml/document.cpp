@@ -75,6 +75,7 @@ TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
   }
   TXMLNode* object = adopt(cls(NodeInit{this, node}));
   node->_private = object;
+  if (host) host->childrenWrapped_ = true;
   // A host that no longer wraps the parent chose the class under
   // registrations of its own, which the parent's lists may not share.
   if (host && node->parent && node->parent->_private != host) childrenChanged(node->parent);
@@ -96,7 +97,10 @@ void forgetObjects(xmlNode* n) {
 
 Ref<IXMLNode> TXMLDocument::bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
   rootBinding_ = RootBinding{toUtf8(tag), toUtf8(ns), cls};
-  if (!nodes_.empty()) forgetObjects(doc_->children);
+  if (!nodes_.empty()) {
+    forgetObjects(doc_->children);
+    objectsDropped_ = true;
+  }
   xmlNode* root = xmlDocGetRootElement(doc_);
   if (!root) {
     root = xmlNewDocNode(doc_, nullptr, xml(rootBinding_->tag), nullptr);

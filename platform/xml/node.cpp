@@ -276,8 +276,18 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
   else
     registrations_.push_back({std::move(t), std::move(n), cls});
   // Children are wrapped anew under the registrations; objects handed out
-  // before stay valid, they belong to the document.
-  for (xmlNode* c = node_->children; c; c = c->next) c->_private = nullptr;
+  // before stay valid, they belong to the document. A child can have an
+  // object only where one was made with this node as host, or with another
+  // object over this element, which exists only once some node lost its
+  // object: else there is nothing to drop.
+  if (childrenWrapped_ || document_->objectsDropped_) {
+    for (xmlNode* c = node_->children; c; c = c->next) {
+      if (c->_private) {
+        c->_private = nullptr;
+        document_->objectsDropped_ = true;
+      }
+    }
+  }
   document_->childrenChanged(node_);
 }
 

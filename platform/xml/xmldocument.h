@@ -97,5 +97,8 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   std::optional<RootBinding> rootBinding_;
   std::vector<std::unique_ptr<TXMLNode>> nodes_;
   std::vector<_xmlNode*> detached_;
+  // Whether a node ever lost its object (to a registration or a new root
+  // binding); until then an element has had one object at most.
+  bool objectsDropped_ = false;
   std::unordered_map<const _xmlNode*, uint64_t> childVersions_;
 };

@@ -187,4 +187,5 @@ class TXMLNode : public virtual IXMLNode {
   std::vector<Registration> registrations_;
   std::unique_ptr<ChildList> childList_;
   std::unique_ptr<AttributeList> attributeList_;
+  bool childrenWrapped_ = false;  // an object was made with this node as host
 };

@@ -1,6 +1,8 @@
-// Collections: what counts as an item follows the registrations and the node
-// objects of the owner's children, and a collection of an owner that a new
-// root binding replaced still shows the tree as it is.
+// The node objects of children as registrations and new objects of their
+// parent decide them, and collections: what counts as an item follows the
+// registrations and the node objects of the owner's children, and a
+// collection of an owner that a new root binding replaced still shows the
+// tree as it is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +14,7 @@
 
 namespace {
 
+using testnodes::IOtherNode;
 using testnodes::ITestNode;
 using testnodes::TOtherNode;
 using testnodes::TTestNode;
@@ -148,6 +151,24 @@ TEST(CollectionItems, ObjectMadeByTheNewOwnerDecidesItsChild) {
   later->Get_Node(1);
   EXPECT_EQ(earlier->Get_Count(), 2);
   EXPECT_EQ(listed(earlier), itemsInTheTree(second));
+}
+
+TEST(ChildObjects, NewObjectOfAnElementWrapsItsChildrenAnew) {
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(R "<child><child>1</child><other/></child></r>");
+  Ref<ITestNode> root = interfaceCast<ITestNode>(doc->bindRoot(u"r", &nodeClass<TTestNode>, u"urn:a"));
+  Ref<ITestNode> child = root->child();
+  child->registerClass(u"other", &nodeClass<TOtherNode>);
+  Ref<IXMLNode> other = child->childNodes()->at(1);
+  ASSERT_NE(other->queryInterface(IOtherNode::IID), nullptr);
+
+  root->registerClass(u"x", &nodeClass<TOtherNode>);  // the root's children are wrapped anew
+  Ref<ITestNode> again = root->child();
+  ASSERT_NE(again.get(), child.get());
+  // Its children too, under its own registrations, which know no "other".
+  EXPECT_EQ(again->childNodes()->at(1)->queryInterface(IOtherNode::IID), nullptr);
+  EXPECT_NE(again->childNodes()->at(0)->queryInterface(ITestNode::IID), nullptr);
+  EXPECT_NE(again->childNodes()->at(1).get(), other.get());
+  EXPECT_EQ(other->localName(), u"other");  // the earlier object still works
 }
 
 }  // namespace
