@@ -64,6 +64,27 @@ void TXMLDocument::childrenChanged(const xmlNode* parent) {
   if (it != childVersions_.end()) ++it->second;
 }
 
+namespace {
+constexpr size_t kKnownChildren = 8;
+}
+
+void TXMLDocument::rememberChild(const xmlNode* parent, std::string_view name, xmlNode* child) {
+  const uint64_t* version = childVersion(parent);
+  KnownChild known{parent, std::string(name), child, version, *version};
+  for (KnownChild& k : knownChildren_) {
+    if (k.parent == parent && k.name == name) {
+      k = std::move(known);
+      return;
+    }
+  }
+  if (knownChildren_.size() < kKnownChildren) {
+    knownChildren_.push_back(std::move(known));
+  } else {
+    knownChildren_[nextKnown_] = std::move(known);
+    nextKnown_ = (nextKnown_ + 1) % kKnownChildren;
+  }
+}
+
 TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
   if (node->_private) return static_cast<TXMLNode*>(node->_private);
   NodeClass cls = &nodeClass<TXMLNode>;

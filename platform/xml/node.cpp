@@ -315,14 +315,23 @@ bool sameText(const xmlChar* s, std::string_view name) {
 }  // namespace
 
 xmlNode* TXMLNode::findChildElement(std::string_view name) const {
+  if (xmlNode* known = document_->knownChild(node_, name)) return known;
+  // A child found behind many siblings (an element appended behind the
+  // records of a response) is remembered, so that reading it again costs
+  // the same however many siblings stand before it.
+  constexpr size_t kLongWalk = 32;
   std::string_view own = hrefOf(node_);
-  for (xmlNode* c = node_->children; c; c = c->next) {
+  size_t passed = 0;
+  for (xmlNode* c = node_->children; c; c = c->next, ++passed) {
     // The name first: it rejects most siblings at once, where the namespace
     // compares a whole URI letter by letter (unless the child shares the
     // parent's).
     if (c->type != XML_ELEMENT_NODE) continue;
     bool named = c->ns && c->ns->prefix ? matchesName(c, name) : sameText(c->name, name);
-    if (named && (c->ns == node_->ns || namespaceMatches(own, hrefOf(c)))) return c;
+    if (named && (c->ns == node_->ns || namespaceMatches(own, hrefOf(c)))) {
+      if (passed >= kLongWalk) document_->rememberChild(node_, name, c);
+      return c;
+    }
   }
   return nullptr;
 }

@@ -87,6 +87,15 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   const uint64_t* childVersion(const _xmlNode* parent);
   void childrenChanged(const _xmlNode* parent);
 
+  // The child that a long look-up by name found under that parent, or null;
+  // valid while the parent's version stays as it was when remembered.
+  _xmlNode* knownChild(const _xmlNode* parent, std::string_view name) const {
+    for (const KnownChild& k : knownChildren_)
+      if (k.parent == parent && *k.version == k.seen && k.name == name) return k.child;
+    return nullptr;
+  }
+  void rememberChild(const _xmlNode* parent, std::string_view name, _xmlNode* child);
+
   _xmlDoc* doc_;
   unsigned options_ = defaultDocOptions;
   struct RootBinding {
@@ -101,4 +110,13 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // binding); until then an element has had one object at most.
   bool objectsDropped_ = false;
   std::unordered_map<const _xmlNode*, uint64_t> childVersions_;
+  struct KnownChild {
+    const _xmlNode* parent;
+    std::string name;
+    _xmlNode* child;
+    const uint64_t* version;
+    uint64_t seen;
+  };
+  std::vector<KnownChild> knownChildren_;  // a few, the latest replacing the oldest
+  size_t nextKnown_ = 0;
 };
