@@ -2,10 +2,15 @@
 // the same file, for responses of 1, 1 000 and 100 000 records.
 //
 // xmlReadFile/L/N: xmlReadFile with the options the document layer parses
-//   with, then xmlFreeDoc; nothing more.
+//   with, then xmlFreeDoc; nothing more. The options include
+//   XML_PARSE_COMPACT, as Python's lxml parses: in memory this stands in for
+//   lxml, which is not installed here.
+// xmlReadFile-nocompact/L/N: the same without XML_PARSE_COMPACT.
 // load+reads/L/N: LoadRetConsCad, the 33 reads of the response tab (root
 //   versao, the nine of infCons, the sixteen of record 0 and the seven of its
 //   address, each read walking from the root as the tab does), release.
+// paired/L/100000: the two parses and load+reads in turns within each
+//   iteration, for ratios that other work on the machine sways less.
 // reads/L/N: the 33 reads alone, on a response loaded beforehand.
 // record0/L/N: only the 23 reads of record 0 and its address, likewise.
 //   Reading record 0 must cost the same however many records follow it.
@@ -21,97 +26,33 @@
 // iteration, counted through libxml2's allocation hooks and the global
 // operator new and delete. The program writes its files into a temporary
 // folder and removes them at exit. At the end it prints the ratios of
-// load+reads to xmlReadFile (targets at 100 000 records: 1.3 in time and in
-// memory) and of the reads at 100 000 records to those at 1.
+// load+reads to both parses (targets at 100 000 records: 1.3 in time, and
+// in memory at most xmlReadFile's, lxml's stand-in) and of the reads at
+// 100 000 records to those at 1.
+#include "bench/heap_count.h"
 #include "bench/response_files.h"
 #include "bench/response_reads.h"
 #include "documents/retConsCad_v200.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
-#include <libxml/xmlmemory.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
-
-// ---------------------------------------------------------------- heap count
-
-namespace {
-
-std::atomic<size_t> heapNow{0};
-std::atomic<size_t> heapPeak{0};
-
-void counted(void* p) {
-  if (!p) return;
-  size_t now = heapNow.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-  size_t peak = heapPeak.load(std::memory_order_relaxed);
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-}
-void uncounted(void* p) {
-  if (p) heapNow.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-}
-
-// Not inlined: the replaced operator new and delete reach malloc and free
-// through them, which GCC would otherwise take for a mismatched pair.
-[[gnu::noinline]] void* countingMalloc(size_t size) {
-  void* p = std::malloc(size);
-  counted(p);
-  return p;
-}
-[[gnu::noinline]] void countingFree(void* p) {
-  uncounted(p);
-  std::free(p);
-}
-void* countingRealloc(void* p, size_t size) {
-  size_t before = p ? malloc_usable_size(p) : 0;
-  void* q = std::realloc(p, size);
-  if (q || size == 0) heapNow.fetch_sub(before, std::memory_order_relaxed);
-  counted(q);
-  return q;
-}
-char* countingStrdup(const char* s) {
-  size_t n = std::strlen(s) + 1;
-  auto* d = static_cast<char*>(countingMalloc(n));
-  if (d) std::memcpy(d, s, n);
-  return d;
-}
-
-// The rise of the heap over its level when the scope began.
-class PeakScope {
- public:
-  PeakScope() : base_(heapNow.load()) { heapPeak.store(base_); }
-  size_t rise() const { return heapPeak.load() - base_; }
-
- private:
-  size_t base_;
-};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (void* p = countingMalloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { countingFree(p); }
-void operator delete[](void* p) noexcept { countingFree(p); }
-void operator delete(void* p, size_t) noexcept { countingFree(p); }
-void operator delete[](void* p, size_t) noexcept { countingFree(p); }
 
 // ---------------------------------------------------------------- responses
 
@@ -119,6 +60,7 @@ namespace {
 
 using namespace retConsCad_v200;
 using namespace benchfiles;
+using heapcount::PeakScope;
 
 struct XmlDocFree {
   void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
@@ -159,7 +101,8 @@ Ref<IXMLTRetConsCad> loadChecked(benchmark::State& state, Layout layout, int rec
 // ---------------------------------------------------------------- benchmarks
 
 // The options the document layer parses with, less its silencing of errors.
-constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
+constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+constexpr int parseOptionsNotCompact = parseOptions & ~XML_PARSE_COMPACT;
 
 void setMemory(benchmark::State& state, size_t peak) {
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
@@ -191,12 +134,12 @@ Loaded& kept() {
   return k;
 }
 
-void libxml2Parse(benchmark::State& state, Layout layout, int records) {
+void libxml2Parse(benchmark::State& state, Layout layout, int records, int options) {
   kept().root.reset();
   const std::string& file = responseFile(layout, records);
   Libxml2Loader loader;
   // Parsed once untimed and checked, as loadAndRead checks its document.
-  if (XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, parseOptions)}; !doc) {
+  if (XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, options)}; !doc) {
     const xmlError* e = xmlGetLastError();
     state.SkipWithError(("xmlReadFile failed: " + std::string(e && e->message ? e->message : "?")).c_str());
     return;
@@ -205,7 +148,7 @@ void libxml2Parse(benchmark::State& state, Layout layout, int records) {
   for (auto _ : state) {
     PeakScope scope;
     {
-      XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, parseOptions)};
+      XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, options)};
       benchmark::DoNotOptimize(doc.get());
     }
     peak = std::max(peak, scope.rise());
@@ -249,6 +192,68 @@ void readsOnly(benchmark::State& state, Layout layout, int records) {
   setMemory(state, peak);
 }
 
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// paired: in each iteration the two parses and load+reads one after the
+// other, in turns, so that whatever else the machine does weighs on all
+// three alike. Its counters are the medians of the iterations' ratios of
+// load+reads to each parse, in CPU time and in peak heap.
+void paired(benchmark::State& state, Layout layout, int records) {
+  kept().root.reset();
+  if (!loadChecked(state, layout, records)) return;
+  const std::string& file = responseFile(layout, records);
+  const std::u16string file16 = toUtf16(file);
+  struct Side {
+    std::function<void()> run;
+    double seconds = 0;
+    size_t peak = 0;
+  };
+  auto parse = [&](int options) {
+    Libxml2Loader loader;
+    XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, options)};
+    if (!doc) state.SkipWithError("xmlReadFile failed");
+    benchmark::DoNotOptimize(doc.get());
+  };
+  std::array<Side, 3> sides{Side{[&] { readResponseTab(LoadRetConsCad(file16)); }},
+                            Side{[&] { parse(parseOptions); }}, Side{[&] { parse(parseOptionsNotCompact); }}};
+  std::vector<double> timeCompact, timePlain, memoryCompact, memoryPlain;
+  size_t turn = 0;
+  for (auto _ : state) {
+    double total = 0;
+    for (size_t k = 0; k < sides.size(); ++k) {
+      Side& side = sides[(turn + k) % sides.size()];
+      PeakScope scope;
+      double start = cpuSeconds();
+      side.run();
+      side.seconds = cpuSeconds() - start;
+      side.peak = scope.rise();
+      total += side.seconds;
+    }
+    ++turn;
+    state.SetIterationTime(total);
+    timeCompact.push_back(sides[0].seconds / sides[1].seconds);
+    timePlain.push_back(sides[0].seconds / sides[2].seconds);
+    memoryCompact.push_back(static_cast<double>(sides[0].peak) / static_cast<double>(sides[1].peak));
+    memoryPlain.push_back(static_cast<double>(sides[0].peak) / static_cast<double>(sides[2].peak));
+  }
+  state.counters["time/compact"] = median(timeCompact);
+  state.counters["time/nocompact"] = median(timePlain);
+  state.counters["memory/compact"] = median(memoryCompact);
+  state.counters["memory/nocompact"] = median(memoryPlain);
+  setMemory(state, sides[0].peak);
+  state.counters["compact_MiB"] = static_cast<double>(sides[1].peak) / (1024.0 * 1024.0);
+  state.counters["nocompact_MiB"] = static_cast<double>(sides[2].peak) / (1024.0 * 1024.0);
+}
+
 std::string nameOf(const char* what, Layout layout, int records) {
   return std::string(what) + "/" + layoutName(layout) + "/" + std::to_string(records);
 }
@@ -257,13 +262,22 @@ void registerAll() {
   for (Layout layout : {Layout::Complete, Layout::Typical}) {
     for (int records : recordCounts) {
       double minTime = records >= 100000 ? 3.0 : 0.5;
-      benchmark::RegisterBenchmark(nameOf("xmlReadFile", layout, records).c_str(), libxml2Parse, layout, records)
+      benchmark::RegisterBenchmark(nameOf("xmlReadFile", layout, records).c_str(), libxml2Parse, layout, records,
+                                   parseOptions)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(minTime);
+      benchmark::RegisterBenchmark(nameOf("xmlReadFile-nocompact", layout, records).c_str(), libxml2Parse, layout,
+                                   records, parseOptionsNotCompact)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(minTime);
       benchmark::RegisterBenchmark(nameOf("load+reads", layout, records).c_str(), loadAndRead, layout, records)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(minTime);
     }
+    benchmark::RegisterBenchmark(nameOf("paired", layout, 100000).c_str(), paired, layout, 100000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(7);
     for (int records : recordCounts) {
       benchmark::RegisterBenchmark(nameOf("reads", layout, records).c_str(), readsOnly<readResponseTab>, layout,
                                    records)
@@ -281,6 +295,7 @@ struct Result {
   double seconds = 0;  // CPU time per iteration, mean over repetitions
   double peakMiB = 0;
   int runs = 0;
+  std::map<std::string, double> counters;  // of the last repetition
 };
 
 // The console's report, and each run's time and peak kept for the summary.
@@ -298,6 +313,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       r.seconds = (r.seconds * r.runs + seconds) / (r.runs + 1);
       if (peak != run.counters.end()) r.peakMiB = (r.peakMiB * r.runs + peak->second.value) / (r.runs + 1);
       ++r.runs;
+      for (const auto& [name, counter] : run.counters) r.counters[name] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -322,11 +338,22 @@ void printSummary(const std::map<std::string, Result>& results) {
   for (Layout layout : {Layout::Complete, Layout::Typical}) {
     for (int records : recordCounts) {
       const Result* ours = find(nameOf("load+reads", layout, records));
-      const Result* theirs = find(nameOf("xmlReadFile", layout, records));
-      if (!ours || !theirs || theirs->peakMiB <= 0) continue;
-      std::printf("load+reads / xmlReadFile: time %.2f, memory %.2f  (%s, %d records)\n",
-                  ours->seconds / theirs->seconds, ours->peakMiB / theirs->peakMiB, layoutName(layout), records);
+      for (const char* baseline : {"xmlReadFile", "xmlReadFile-nocompact"}) {
+        const Result* theirs = find(nameOf(baseline, layout, records));
+        if (!ours || !theirs || theirs->peakMiB <= 0) continue;
+        std::printf("load+reads / %s: time %.2f, memory %.3f  (%s, %d records)\n", baseline,
+                    ours->seconds / theirs->seconds, ours->peakMiB / theirs->peakMiB, layoutName(layout), records);
+      }
     }
+  }
+  for (Layout layout : {Layout::Complete, Layout::Typical}) {
+    auto it = results.find(nameOf("paired", layout, 100000));
+    if (it == results.end() || !it->second.counters.count("time/compact")) continue;
+    const auto& c = it->second.counters;
+    std::printf("paired, load+reads / xmlReadFile: time %.2f, memory %.5f; / xmlReadFile-nocompact: time %.2f, "
+                "memory %.5f  (%s, 100000 records; peaks %.2f, %.2f and %.2f MiB)\n",
+                c.at("time/compact"), c.at("memory/compact"), c.at("time/nocompact"), c.at("memory/nocompact"),
+                layoutName(layout), c.at("peak_MiB"), c.at("compact_MiB"), c.at("nocompact_MiB"));
   }
   for (const char* what : {"reads", "record0"}) {
     for (Layout layout : {Layout::Complete, Layout::Typical}) {
@@ -337,7 +364,8 @@ void printSummary(const std::map<std::string, Result>& results) {
                   layoutName(layout));
     }
   }
-  std::printf("targets: at 100000 records load+reads within 1.30 of xmlReadFile in time and memory; "
+  std::printf("targets: at 100000 records load+reads within 1.30 of xmlReadFile in time and at most 1.00 in "
+              "memory (xmlReadFile parses with XML_PARSE_COMPACT, as lxml does); "
               "reads and record0 at 100000 records as fast as at 1\n");
 }
 
@@ -351,7 +379,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes; also stops it moving
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   // Before libxml2 allocates anything, so that every block it frees was counted.
-  if (xmlMemSetup(countingFree, countingMalloc, countingRealloc, countingStrdup) != 0) {
+  if (!heapcount::install()) {
     std::fprintf(stderr, "xmlMemSetup failed\n");
     return 1;
   }

@@ -3,6 +3,10 @@
 #include "platform/xml/internal.h"
 #include "platform/xml/xmldocument.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
 using namespace xmlimpl;
 
 void* TXMLNodeCollection::queryInterface(const TGUID& iid) {
@@ -13,50 +17,140 @@ void* TXMLNodeCollection::queryInterface(const TGUID& iid) {
 Ref<IXMLNodeList> TXMLNodeCollection::childNodes() { return owner_->childNodes(); }
 Ref<IXMLNodeList> TXMLNodeCollection::attributeNodes() { return owner_->attributeNodes(); }
 
+// An item is what wrapping the child would give: an element of the item tag
+// whose object has the item interface. A child not yet wrapped is not
+// wrapped to ask: the owner's registrations give its class, and a class
+// answers the interface request alike for every object, so one object of
+// each class is asked once.
 bool TXMLNodeCollection::isItem(xmlNode* child) {
   if (child->type != XML_ELEMENT_NODE || itemTag_ != chars(child->name)) return false;
-  return document().wrap(child, owner_)->queryInterface(itemIID_) != nullptr;
+  if (child->_private) return static_cast<TXMLNode*>(child->_private)->queryInterface(itemIID_) != nullptr;
+  if (lastKnown_ && child->ns == lastNs_) return lastIsItem_;
+  NodeClass cls = owner_->classFor(child);
+  bool item = false;
+  auto known = std::find_if(classHasItem_.begin(), classHasItem_.end(), [&](const auto& c) { return c.first == cls; });
+  if (known != classHasItem_.end()) {
+    item = known->second;
+  } else {
+    item = document().wrap(child, owner_)->queryInterface(itemIID_) != nullptr;
+    classHasItem_.emplace_back(cls, item);
+  }
+  lastKnown_ = true;
+  lastNs_ = child->ns;
+  lastIsItem_ = item;
+  return item;
+}
+
+xmlNode* TXMLNodeCollection::itemFrom(xmlNode* child) {
+  for (; child; child = child->next)
+    if (isItem(child)) return child;
+  return nullptr;
+}
+
+xmlNode* TXMLNodeCollection::itemBackFrom(xmlNode* child) {
+  for (; child; child = child->prev)
+    if (isItem(child)) return child;
+  return nullptr;
+}
+
+void TXMLNodeCollection::forget() {
+  cursor_ = nullptr;
+  cursorIndex_ = 0;
+  count_ = -1;
+  lastKnown_ = false;
+}
+
+void TXMLNodeCollection::checkRemembered() {
+  xmlNode* owner = xmlNodePtr();
+  // The classes of the children are those of the object that wraps the
+  // owner's element now; one that no longer does remembers nothing.
+  if (owner->_private != owner_) {
+    forget();
+    return;
+  }
+  if (!version_) {
+    version_ = document().childVersion(owner);
+    seen_ = *version_;
+    forget();
+  } else if (*version_ != seen_) {
+    seen_ = *version_;
+    forget();
+  }
 }
 
 xmlNode* TXMLNodeCollection::itemAt(int32_t index) {
-  if (index >= 0) {
-    int32_t i = 0;
-    for (xmlNode* c = xmlNodePtr()->children; c; c = c->next)
-      if (isItem(c) && i++ == index) return c;
+  checkRemembered();
+  if (index < 0 || (count_ >= 0 && index >= count_)) throw EListError(index);
+  xmlNode* owner = xmlNodePtr();
+  // From the nearest item whose position is known: the first, the one the
+  // last look-up ended at, or the last.
+  constexpr int64_t kFar = std::numeric_limits<int64_t>::max();
+  const int64_t fromFirst = index;
+  const int64_t fromCursor = cursor_ ? std::llabs(int64_t{index} - cursorIndex_) : kFar;
+  const int64_t fromLast = count_ >= 0 ? int64_t{count_} - 1 - index : kFar;
+  xmlNode* c;
+  int32_t at;
+  if (fromCursor <= fromFirst && fromCursor <= fromLast) {
+    c = cursor_;
+    at = cursorIndex_;
+  } else if (fromLast < fromFirst) {
+    c = itemBackFrom(owner->last);
+    at = count_ - 1;
+  } else {
+    c = itemFrom(owner->children);
+    at = 0;
+    if (!c) count_ = 0;
   }
-  throw EListError(index);
+  while (c && at < index) {
+    xmlNode* next = itemFrom(c->next);
+    if (!next) count_ = at + 1;
+    c = next;
+    ++at;
+  }
+  while (c && at > index) {
+    c = itemBackFrom(c->prev);
+    --at;
+  }
+  if (!c) throw EListError(index);
+  cursor_ = c;
+  cursorIndex_ = index;
+  return c;
 }
 
 int32_t TXMLNodeCollection::Get_Count() {
-  int32_t n = 0;
-  for (xmlNode* c = xmlNodePtr()->children; c; c = c->next)
-    if (isItem(c)) ++n;
-  return n;
+  checkRemembered();
+  if (count_ < 0) {
+    int32_t n = cursor_ ? cursorIndex_ + 1 : 0;
+    for (xmlNode* c = cursor_ ? cursor_->next : xmlNodePtr()->children; c; c = c->next)
+      if (isItem(c)) ++n;
+    count_ = n;
+  }
+  return count_;
 }
 
 Ref<IXMLNode> TXMLNodeCollection::Get_Node(int32_t index) { return document().wrap(itemAt(index), owner_)->ref(); }
 
 void TXMLNodeCollection::Clear() {
+  checkRemembered();
   std::vector<xmlNode*> items;
-  for (xmlNode* c = xmlNodePtr()->children; c; c = c->next)
-    if (isItem(c)) items.push_back(c);
+  for (xmlNode* c = itemFrom(xmlNodePtr()->children); c; c = itemFrom(c->next)) items.push_back(c);
   for (xmlNode* c : items) document().detach(c);
 }
 
-void TXMLNodeCollection::Delete(int32_t index) {
-  document().detach(itemAt(index));
-}
+void TXMLNodeCollection::Delete(int32_t index) { document().detach(itemAt(index)); }
 
 int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
   auto* object = dynamic_cast<TXMLNode*>(node.get());
   if (!object || object->xmlNodePtr()->parent != xmlNodePtr() || object->xmlNodePtr()->type == XML_ATTRIBUTE_NODE)
     throw EXMLDocError("Node is not a child of this element");
+  checkRemembered();
   xmlNode* target = object->xmlNodePtr();
-  int32_t position = -1, i = 0;
-  for (xmlNode* c = xmlNodePtr()->children; c; c = c->next) {
-    if (!isItem(c)) continue;
-    if (c == target) { position = i; break; }
-    ++i;
+  int32_t position = -1;
+  if (target == cursor_) {
+    position = cursorIndex_;
+  } else if (isItem(target)) {
+    position = 0;
+    for (xmlNode* c = itemBackFrom(target->prev); c; c = itemBackFrom(c->prev)) ++position;
   }
   document().detach(target);
   return position;
@@ -64,11 +158,15 @@ int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
 
 Ref<IXMLNode> TXMLNodeCollection::addItem(int32_t index) {
   xmlNode* owner = xmlNodePtr();
-  int32_t children = 0;
+  // Before the child node now at that position; -1 and the number of child
+  // nodes append.
   xmlNode* before = nullptr;
-  for (xmlNode* c = owner->children; c; c = c->next, ++children)
-    if (children == index) before = c;
-  if (index < -1 || index > children) throw EListError(index);
+  if (index != -1) {
+    if (index < -1) throw EListError(index);
+    int32_t at = 0;
+    for (before = owner->children; before && at < index; before = before->next) ++at;
+    if (at < index) throw EListError(index);
+  }
 
   std::string ns = itemNs_.empty() ? owner_->namespaceUtf8() : itemNs_;
   unsigned options = document().options();
@@ -84,5 +182,6 @@ Ref<IXMLNode> TXMLNodeCollection::addItem(int32_t index) {
     xmlAddPrevSibling(before, item);
   else
     xmlAddChild(owner, item);
+  document().childrenChanged(owner);
   return document().wrap(item, owner_)->ref();
 }

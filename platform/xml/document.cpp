@@ -60,8 +60,39 @@ TXMLNode* TXMLDocument::adopt(std::unique_ptr<TXMLNode> node) {
 void TXMLDocument::detach(xmlNode* node) {
   // Room first, so that nothing can fail once the node is out of the tree.
   if (detached_.size() == detached_.capacity()) detached_.reserve(detached_.empty() ? 8 : 2 * detached_.size());
+  xmlNode* parent = node->parent;
   xmlUnlinkNode(node);
   detached_.emplace_back(node);
+  if (parent) childrenChanged(parent);
+}
+
+const uint64_t* TXMLDocument::childVersion(const xmlNode* parent) { return &childVersions_[parent]; }
+
+void TXMLDocument::childrenChanged(const xmlNode* parent) {
+  if (childVersions_.empty()) return;
+  auto it = childVersions_.find(parent);
+  if (it != childVersions_.end()) ++it->second;
+}
+
+namespace {
+constexpr size_t kKnownChildren = 8;
+}
+
+void TXMLDocument::rememberChild(const xmlNode* parent, std::string_view name, xmlNode* child) {
+  const uint64_t* version = childVersion(parent);
+  KnownChild known{parent, std::string(name), child, version, *version};
+  for (KnownChild& k : knownChildren_) {
+    if (k.parent == parent && k.name == name) {
+      k = std::move(known);
+      return;
+    }
+  }
+  if (knownChildren_.size() < kKnownChildren) {
+    knownChildren_.push_back(std::move(known));
+  } else {
+    knownChildren_[nextKnown_] = std::move(known);
+    nextKnown_ = (nextKnown_ + 1) % kKnownChildren;
+  }
 }
 
 TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
@@ -74,6 +105,10 @@ TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
     cls = rootBinding_->cls;
   }
   TXMLNode* object = adopt(cls(NodeInit{this, node}));
+  if (host) host->childrenWrapped_ = true;
+  // A host that no longer wraps the parent chose the class under
+  // registrations of its own, which the parent's lists may not share.
+  if (host && node->parent && node->parent->_private != host) childrenChanged(node->parent);
   // Found again only once complete: should its registrations fail, the next
   // look-up makes a new object rather than hand out a half-made one.
   object->afterConstruction();
@@ -95,7 +130,10 @@ void forgetObjects(xmlNode* n) {
 
 Ref<IXMLNode> TXMLDocument::bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
   rootBinding_ = RootBinding{toUtf8(tag), toUtf8(ns), cls};
-  if (!nodes_.empty()) forgetObjects(doc_->children);
+  if (!nodes_.empty()) {
+    forgetObjects(doc_->children);
+    objectsDropped_ = true;
+  }
   xmlNode* root = xmlDocGetRootElement(doc_.get());
   if (!root) {
     XmlNodePtr made{xmlNewDocNode(doc_.get(), nullptr, xml(rootBinding_->tag), nullptr)};

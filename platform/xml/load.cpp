@@ -68,7 +68,10 @@ int openRegularFile(const std::string& path) {
   return fd.release();
 }
 
-constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// XML_PARSE_COMPACT keeps a short text inside its node rather than in a
+// block of its own: less memory and fewer allocations for a large response.
+constexpr int parseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 bool isBlank(const xmlChar* s) {
   for (; s && *s; ++s)

@@ -115,20 +115,8 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
-    std::string wanted = heldText(name);
-    xmlNode* c = host_->findChildElement(wanted);
-    if (!c) {
-      if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
-      xmlNode* parent = host_->node_;
-      if (parent->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has child elements");
-      // The new element takes the parent's prefix and namespace, and no
-      // declaration of its own.
-      XmlNodePtr made{xmlNewDocNode(parent->doc, parent->ns, xml(wanted), nullptr)};
-      if (!made) throw EXMLDocError("Out of memory");
-      c = made.release();
-      xmlAddChild(parent, c);
-    }
-    return host_->document_->wrap(c, host_)->ref();
+    xmlNode* c = host_->findOrCreateChildElement(heldText(name));
+    return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
   void remove(const Ref<IXMLNode>& node) override {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
@@ -255,6 +243,9 @@ xmlNode* textNodeOf(xmlNode* element) {
   if (only == element->last && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) return only;
   throw EXMLDocError("Element does not contain a single text node");
 }
+// An element's text content, read and written through that node.
+std::u16string elementText(xmlNode* element) { return toUtf16(chars(textNodeOf(element)->content)); }
+void setElementText(xmlNode* element, const std::string& value) { xmlNodeSetContent(textNodeOf(element), xml(value)); }
 // An attribute's value as its text nodes hold it; character references and
 // the five predefined entities are text already. No entity is substituted:
 // a value holding a reference to one fails, as an element holding one does.
@@ -270,7 +261,7 @@ std::u16string attributeText(const xmlAttr* a) {
 
 std::u16string TXMLNode::text() {
   switch (node_->type) {
-    case XML_ELEMENT_NODE: return toUtf16(chars(textNodeOf(node_)->content));
+    case XML_ELEMENT_NODE: return elementText(node_);
     case XML_ATTRIBUTE_NODE: return attributeText(reinterpret_cast<xmlAttr*>(node_));
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
@@ -283,7 +274,7 @@ std::u16string TXMLNode::text() {
 void TXMLNode::setText(const std::u16string& value) {
   std::string v = heldText(value);
   switch (node_->type) {
-    case XML_ELEMENT_NODE: xmlNodeSetContent(textNodeOf(node_), xml(v)); break;
+    case XML_ELEMENT_NODE: setElementText(node_, v); break;
     case XML_ATTRIBUTE_NODE: setAttributeText(node_, v); break;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
@@ -351,8 +342,19 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
   else
     registrations_.push_back({std::move(t), std::move(n), cls});
   // Children are wrapped anew under the registrations; objects handed out
-  // before stay valid, they belong to the document.
-  for (xmlNode* c = firstChild(node_); c; c = c->next) c->_private = nullptr;
+  // before stay valid, they belong to the document. A child can have an
+  // object only where one was made with this node as host, or with another
+  // object over this element, which exists only once some node lost its
+  // object: else there is nothing to drop.
+  if (childrenWrapped_ || document_->objectsDropped_) {
+    for (xmlNode* c = firstChild(node_); c; c = c->next) {
+      if (c->_private) {
+        c->_private = nullptr;
+        document_->objectsDropped_ = true;
+      }
+    }
+  }
+  document_->childrenChanged(node_);
 }
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
@@ -369,14 +371,50 @@ TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u
   return collection;
 }
 
+namespace {
+// Whether a libxml2 string equals name, without measuring it first.
+bool sameText(const xmlChar* s, std::string_view name) {
+  for (char ch : name)
+    if (*s == 0 || *s++ != static_cast<unsigned char>(ch)) return false;
+  return *s == 0;
+}
+}  // namespace
+
 xmlNode* TXMLNode::findChildElement(std::string_view name) const {
   if (node_->type != XML_ELEMENT_NODE) return nullptr;
+  if (xmlNode* known = document_->knownChild(node_, name)) return known;
+  // A child found behind many siblings (an element appended behind the
+  // records of a response) is remembered, so that reading it again costs
+  // the same however many siblings stand before it.
+  constexpr size_t kLongWalk = 32;
   std::string_view own = hrefOf(node_);
-  for (xmlNode* c = node_->children; c; c = c->next)
+  size_t passed = 0;
+  for (xmlNode* c = node_->children; c; c = c->next, ++passed) {
     // The name first: it rejects most siblings at once, where the namespace
-    // compares a whole URI letter by letter.
-    if (c->type == XML_ELEMENT_NODE && matchesName(c, name) && namespaceMatches(own, hrefOf(c))) return c;
+    // compares a whole URI letter by letter (unless the child shares the
+    // parent's).
+    if (c->type != XML_ELEMENT_NODE) continue;
+    bool named = c->ns && c->ns->prefix ? matchesName(c, name) : sameText(c->name, name);
+    if (named && (c->ns == node_->ns || namespaceMatches(own, hrefOf(c)))) {
+      if (passed >= kLongWalk) document_->rememberChild(node_, name, c);
+      return c;
+    }
+  }
   return nullptr;
+}
+
+xmlNode* TXMLNode::findOrCreateChildElement(std::string_view name) {
+  xmlNode* c = findChildElement(name);
+  if (c || !(document_->options() & doNodeAutoCreate)) return c;
+  if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has child elements");
+  // The new element takes the parent's prefix and namespace, and no
+  // declaration of its own.
+  XmlNodePtr made{xmlNewDocNode(node_->doc, node_->ns, xml(std::string(name)), nullptr)};
+  if (!made) throw EXMLDocError("Out of memory");
+  c = made.release();
+  xmlAddChild(node_, c);
+  document_->childrenChanged(node_);
+  return c;
 }
 
 std::u16string TXMLNode::attributeValue(std::u16string_view name) {
@@ -391,8 +429,29 @@ Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) {
   return child;
 }
 
-std::u16string TXMLNode::childText(std::u16string_view name) { return childElement(name)->text(); }
+// The element accessors reach the element without wrapping it: reading the
+// fields of many records then makes no node object per field.
+std::u16string TXMLNode::childText(std::u16string_view name) { return elementText(requiredChildElement(name)); }
 
 void TXMLNode::setChildText(std::u16string_view name, const std::u16string& value) {
-  childElement(name)->setText(value);
+  setElementText(requiredChildElement(name), heldText(value));
+}
+
+namespace {
+// A name in UTF-8; names are nearly always ASCII, which needs no encoding.
+std::string nameUtf8(std::u16string_view name) {
+  std::string out(name.size(), '\0');
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] >= 0x80) return toUtf8(name);
+    out[i] = static_cast<char>(name[i]);
+  }
+  return out;
+}
+}  // namespace
+
+xmlNode* TXMLNode::requiredChildElement(std::u16string_view name) {
+  std::string wanted = nameUtf8(name);
+  xmlNode* c = findOrCreateChildElement(wanted);
+  if (!c) throw EXMLDocError("Node \"" + wanted + "\" not found");
+  return c;
 }

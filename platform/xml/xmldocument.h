@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct _xmlDoc;
@@ -109,6 +110,25 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // that objects over it and below it stay usable.
   void detach(_xmlNode* node);
 
+  // What lists and look-ups remember of a parent's element children (which
+  // stands where, which is an item) holds while the parent's version stays
+  // the same. Every change to an element's element children, or to the
+  // classes they are wrapped in, moves it on: the layer calls
+  // childrenChanged wherever it adds, removes or re-wraps children.
+  // Versions are kept only for parents that someone asked about; the
+  // pointer stays valid for the document's life.
+  const uint64_t* childVersion(const _xmlNode* parent);
+  void childrenChanged(const _xmlNode* parent);
+
+  // The child that a long look-up by name found under that parent, or null;
+  // valid while the parent's version stays as it was when remembered.
+  _xmlNode* knownChild(const _xmlNode* parent, std::string_view name) const {
+    for (const KnownChild& k : knownChildren_)
+      if (k.parent == parent && *k.version == k.seen && k.name == name) return k.child;
+    return nullptr;
+  }
+  void rememberChild(const _xmlNode* parent, std::string_view name, _xmlNode* child);
+
   xmlimpl::XmlDocPtr doc_;
   unsigned options_ = defaultDocOptions;
   bool loadedWithoutDeclaration_ = false;
@@ -120,4 +140,17 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   std::optional<RootBinding> rootBinding_;
   std::vector<std::unique_ptr<TXMLNode>> nodes_;
   std::vector<xmlimpl::XmlNodePtr> detached_;
+  // Whether a node ever lost its object (to a registration or a new root
+  // binding); until then an element has had one object at most.
+  bool objectsDropped_ = false;
+  std::unordered_map<const _xmlNode*, uint64_t> childVersions_;
+  struct KnownChild {
+    const _xmlNode* parent;
+    std::string name;
+    _xmlNode* child;
+    const uint64_t* version;
+    uint64_t seen;
+  };
+  std::vector<KnownChild> knownChildren_;  // a few, the latest replacing the oldest
+  size_t nextKnown_ = 0;
 };

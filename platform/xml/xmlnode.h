@@ -180,6 +180,8 @@ class TXMLNode : public virtual IXMLNode {
   // The four accessor kinds: an attribute by name (a read of a missing one
   // adds it empty; a write reaches the attribute a read finds), an element's
   // text by name and a child element by name (both add a missing element).
+  // childText and setChildText reach the element as text() and setText() of
+  // an element do, without making its object.
   std::u16string attributeValue(std::u16string_view name);
   void setAttributeValue(std::u16string_view name, const std::u16string& value);
   std::u16string childText(std::u16string_view name);
@@ -210,10 +212,16 @@ class TXMLNode : public virtual IXMLNode {
   // The attribute's value becomes value (UTF-8), also when the attribute
   // has been removed from its element.
   void setAttributeText(_xmlNode* attribute, const std::string& value);
+  // As findChildElement; a missing element is created (see
+  // IXMLNodeList::findOrCreate), else null.
+  _xmlNode* findOrCreateChildElement(std::string_view name);
+  // As findOrCreateChildElement, throwing EXMLDocError where it gives none.
+  _xmlNode* requiredChildElement(std::u16string_view name);
 
   TXMLDocument* document_;
   _xmlNode* node_;
   std::vector<Registration> registrations_;
   std::unique_ptr<ChildList> childList_;
   std::unique_ptr<AttributeList> attributeList_;
+  bool childrenWrapped_ = false;  // an object was made with this node as host
 };
