@@ -27,6 +27,7 @@
 // each side meets the same conditions, and prints the ratios of the medians;
 // target: Abrir within 2 times load+reads.
 #include "app/Unit1.h"
+#include "bench/bench_main.h"
 #include "bench/ratio_reporter.h"
 #include "bench/response_files.h"
 #include "bench/response_reads.h"
@@ -140,8 +141,7 @@ void OpenResponse(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes; also stops it moving
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  benchmain::keepTheHeap();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   xmlInitParser();
   libxml2Loader = xmlGetExternalEntityLoader();

@@ -25,7 +25,9 @@
 // three elements a record lacks (as reads of missing elements must), the walk
 // creates nothing. At the end the program prints the ratios (target at
 // 100 000 records: 1.5) and the allocations of count at each size.
+#include "bench/bench_main.h"
 #include "bench/heap_count.h"
+#include "bench/bench_main.h"
 #include "bench/response_files.h"
 #include "documents/nfe_namespace.h"
 #include "documents/retConsCad_v200.h"
@@ -282,23 +284,15 @@ void printSummary(const std::map<std::string, std::map<std::string, double>>& co
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The heap keeps what it has grown to, so that no iteration pays for
-  // faulting its pages in again (see response_load_bench.cpp).
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  benchmain::keepTheHeap();
   if (!heapcount::install()) {
     std::fprintf(stderr, "xmlMemSetup failed\n");
     return 1;
   }
   xmlInitParser();
   libxml2Loader = xmlGetExternalEntityLoader();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                  : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  SummaryReporter reporter(benchmain::consoleFormat());
+  if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
   printSummary(reporter.counters);
   return 0;
 }

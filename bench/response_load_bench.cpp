@@ -29,8 +29,11 @@
 // load+reads to both parses (targets at 100 000 records: 1.3 in time, and
 // in memory at most xmlReadFile's, lxml's stand-in) and of the reads at
 // 100 000 records to those at 1.
+#include "bench/bench_main.h"
 #include "bench/heap_count.h"
+#include "bench/bench_main.h"
 #include "bench/response_files.h"
+#include "bench/bench_main.h"
 #include "bench/response_reads.h"
 #include "documents/retConsCad_v200.h"
 
@@ -372,12 +375,7 @@ void printSummary(const std::map<std::string, Result>& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The heap keeps what it has grown to: freed memory goes back to malloc,
-  // never to the system, so no iteration pays for faulting its pages in
-  // again (on a virtual machine that costs more than the parse itself, and
-  // whether glibc trims depends on what else lies at the top of the heap).
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes; also stops it moving
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  benchmain::keepTheHeap();
   // Before libxml2 allocates anything, so that every block it frees was counted.
   if (!heapcount::install()) {
     std::fprintf(stderr, "xmlMemSetup failed\n");
@@ -385,13 +383,8 @@ int main(int argc, char** argv) {
   }
   xmlInitParser();
   libxml2Loader = xmlGetExternalEntityLoader();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                  : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  SummaryReporter reporter(benchmain::consoleFormat());
+  if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
   printSummary(reporter.results);
   return 0;
 }

@@ -13,6 +13,7 @@
 // Times are CPU times, the heap kept grown between iterations (see main).
 // At the end the program prints the ratio of
 // saveToBytes to xmlSaveDoc for each.
+#include "bench/bench_main.h"
 #include "bench/response_files.h"
 #include "documents/consCad_v200.h"
 #include "documents/retConsCad_v200.h"
@@ -146,18 +147,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As in response_load_bench: the heap keeps what it has grown to, so that
-  // no iteration pays for faulting in again the pages of the tree that the
-  // check parses (on a virtual machine that costs more than the parse).
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                  : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  // Also the tree that the check parses, every iteration.
+  benchmain::keepTheHeap();
+  SummaryReporter reporter(benchmain::consoleFormat());
+  if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
   std::printf("\n");
   for (const auto& [what, records] : workloads()) {
     auto ours = reporter.seconds.find("saveToBytes/" + what);
