@@ -15,24 +15,18 @@
 #include "documents/nfe_namespace.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
+#include "load_response.h"
 #include "xml/test_files.h"
 
 namespace {
 
 using namespace retConsCad_v200;
-using testfiles::TempDir;
-using testfiles::u16;
-using testfiles::writeFile;
+using testfiles::loadResponse;
 
 #define NS "http://www.portalfiscal.inf.br/nfe"
 #define RET "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons>"
 #define END "</infCons></retConsCad>"
 
-Ref<IXMLTRetConsCad> loadResponse(const std::string& xml) {
-  TempDir dir;
-  writeFile(dir / "retConsCad.xml", xml);
-  return LoadRetConsCad(u16(dir / "retConsCad.xml"));
-}
 
 template <class I>
 const IXMLNode* id(const Ref<I>& n) {

@@ -12,12 +12,14 @@
 #include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
+#include "load_response.h"
 #include "xml/test_files.h"
 
 namespace {
 
 using namespace retConsCad_v200;
 using testfiles::readFile;
+using testfiles::loadResponse;
 using testfiles::TempDir;
 using testfiles::u16;
 using testfiles::writeFile;
@@ -26,11 +28,6 @@ using testfiles::writeFile;
 #define RET "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons>"
 #define END "</infCons></retConsCad>"
 
-Ref<IXMLTRetConsCad> loadResponse(const std::string& xml) {
-  TempDir dir;
-  writeFile(dir / "retConsCad.xml", xml);
-  return LoadRetConsCad(u16(dir / "retConsCad.xml"));
-}
 
 const IXMLNode* id(const Ref<IXMLNode>& n) { return n.get(); }
 template <class I>

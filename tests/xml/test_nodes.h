@@ -74,4 +74,9 @@ inline std::string body(const Ref<TXMLDocument>& doc) {
   return s;
 }
 
+// A document parsed from xml, its root bound to TTestNode.
+inline Ref<ITestNode> load(const std::string& xml, std::u16string_view tag = u"r", std::u16string_view ns = u"urn:a") {
+  return interfaceCast<ITestNode>(TXMLDocument::loadFromMemory(xml)->bindRoot(tag, &nodeClass<TTestNode>, ns));
+}
+
 }  // namespace testnodes

@@ -12,11 +12,8 @@ namespace {
 
 using testnodes::body;
 using testnodes::ITestNode;
-using testnodes::TTestNode;
+using testnodes::load;
 
-Ref<ITestNode> load(const std::string& xml) {
-  return interfaceCast<ITestNode>(TXMLDocument::loadFromMemory(xml)->bindRoot(u"r", &nodeClass<TTestNode>, u"urn:a"));
-}
 
 std::string siblings(int n) {
   std::string s;

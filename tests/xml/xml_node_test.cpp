@@ -20,9 +20,7 @@ using testnodes::TTestNode;
 
 #define R "<r xmlns=\"urn:a\">"
 
-Ref<ITestNode> load(const std::string& xml, std::u16string_view tag = u"r", std::u16string_view ns = u"urn:a") {
-  return interfaceCast<ITestNode>(TXMLDocument::loadFromMemory(xml)->bindRoot(tag, &nodeClass<TTestNode>, ns));
-}
+using testnodes::load;
 
 const IXMLNode* id(const Ref<IXMLNode>& n) { return n.get(); }
 template <class I>
