@@ -27,6 +27,7 @@
 // each side meets the same conditions, and prints the ratios of the medians;
 // target: Abrir within 2 times load+reads.
 #include "app/Unit1.h"
+#include "bench/raw_libxml2.h"
 #include "bench/bench_main.h"
 #include "bench/ratio_reporter.h"
 #include "bench/response_files.h"
@@ -55,14 +56,7 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
-struct XmlDocFree {
-  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
-
-// The document layer refuses every external entity, and xmlReadFile reaches
-// the file it is given through that loader: its own parse gets libxml2's.
-xmlExternalEntityLoader libxml2Loader = nullptr;
+using rawxml::XmlDocPtr;
 
 const std::string& responsePath() { return benchfiles::responseFile(benchfiles::Layout::Complete, kRecords); }
 
@@ -81,8 +75,7 @@ void releaseAllBut(Side side) {
 void Libxml2Parse(benchmark::State& state) {
   releaseAllBut(Side::Libxml2);
   const std::string& file = responsePath();
-  const xmlExternalEntityLoader ours = xmlGetExternalEntityLoader();
-  xmlSetExternalEntityLoader(libxml2Loader);
+  rawxml::Libxml2Loader loader;
   auto parse = [&] {
     XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, kParseOptions)};
     if (!doc) return false;
@@ -91,7 +84,6 @@ void Libxml2Parse(benchmark::State& state) {
   };
   bool parsed = keptByLibxml2 || (parse() && parse());
   for (auto _ : state) parsed = parsed && parse();
-  xmlSetExternalEntityLoader(ours);
   if (!parsed) state.SkipWithError("xmlReadFile failed");
 }
 
@@ -143,8 +135,7 @@ void OpenResponse(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmain::keepTheHeap();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  xmlInitParser();
-  libxml2Loader = xmlGetExternalEntityLoader();
+  rawxml::rememberLoader();
   std::vector<char*> args = benchratio::withDefaultFlags(
       argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
   int count = static_cast<int>(args.size()) - 1;

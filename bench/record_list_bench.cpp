@@ -25,6 +25,7 @@
 // three elements a record lacks (as reads of missing elements must), the walk
 // creates nothing. At the end the program prints the ratios (target at
 // 100 000 records: 1.5) and the allocations of count at each size.
+#include "bench/raw_libxml2.h"
 #include "bench/bench_main.h"
 #include "bench/heap_count.h"
 #include "bench/bench_main.h"
@@ -56,10 +57,7 @@ using namespace benchfiles;
 constexpr std::array<int, 3> recordCounts{1000, 10000, 100000};
 constexpr int kLargest = 100000;
 
-struct XmlDocFree {
-  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using rawxml::XmlDocPtr;
 
 // What the document layer parses with, less its silencing of errors.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
@@ -127,14 +125,9 @@ void readRecords(const Ref<IXMLTRetConsCad>& root, Out&& out) {
 
 // ---------------------------------------------------------------- benchmarks
 
-xmlExternalEntityLoader libxml2Loader = nullptr;  // taken before the layer replaced it
-
 XmlDocPtr parse(const std::string& file) {
-  const xmlExternalEntityLoader ours = xmlGetExternalEntityLoader();
-  xmlSetExternalEntityLoader(libxml2Loader);
-  XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, kParseOptions)};
-  xmlSetExternalEntityLoader(ours);
-  return doc;
+  rawxml::Libxml2Loader loader;
+  return XmlDocPtr{xmlReadFile(file.c_str(), nullptr, kParseOptions)};
 }
 
 Ref<IXMLTRetConsCad> load(const std::string& file) { return LoadRetConsCad(toUtf16(file)); }
@@ -289,8 +282,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmlMemSetup failed\n");
     return 1;
   }
-  xmlInitParser();
-  libxml2Loader = xmlGetExternalEntityLoader();
+  rawxml::rememberLoader();
   SummaryReporter reporter(benchmain::consoleFormat());
   if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
   printSummary(reporter.counters);

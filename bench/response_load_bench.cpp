@@ -29,6 +29,7 @@
 // load+reads to both parses (targets at 100 000 records: 1.3 in time, and
 // in memory at most xmlReadFile's, lxml's stand-in) and of the reads at
 // 100 000 records to those at 1.
+#include "bench/raw_libxml2.h"
 #include "bench/bench_main.h"
 #include "bench/heap_count.h"
 #include "bench/bench_main.h"
@@ -65,10 +66,7 @@ using namespace retConsCad_v200;
 using namespace benchfiles;
 using heapcount::PeakScope;
 
-struct XmlDocFree {
-  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using rawxml::XmlDocPtr;
 
 constexpr std::array<int, 3> recordCounts{1, 1000, 100000};
 
@@ -111,21 +109,7 @@ void setMemory(benchmark::State& state, size_t peak) {
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 
-// libxml2's own loader of external entities, taken before the document
-// layer put in its place one that refuses everything: xmlReadFile reaches
-// the file it is given through that loader too.
-xmlExternalEntityLoader libxml2Loader = nullptr;
-
-class Libxml2Loader {
- public:
-  Libxml2Loader() : saved_(xmlGetExternalEntityLoader()) { xmlSetExternalEntityLoader(libxml2Loader); }
-  ~Libxml2Loader() { xmlSetExternalEntityLoader(saved_); }
-  Libxml2Loader(const Libxml2Loader&) = delete;
-  Libxml2Loader& operator=(const Libxml2Loader&) = delete;
-
- private:
-  xmlExternalEntityLoader saved_;
-};
+using rawxml::Libxml2Loader;
 
 // The response that the read benchmarks keep loaded between their runs.
 struct Loaded {
@@ -381,8 +365,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmlMemSetup failed\n");
     return 1;
   }
-  xmlInitParser();
-  libxml2Loader = xmlGetExternalEntityLoader();
+  rawxml::rememberLoader();
   SummaryReporter reporter(benchmain::consoleFormat());
   if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
   printSummary(reporter.results);

@@ -13,6 +13,7 @@
 // Times are CPU times, the heap kept grown between iterations (see main).
 // At the end the program prints the ratio of
 // saveToBytes to xmlSaveDoc for each.
+#include "bench/raw_libxml2.h"
 #include "bench/bench_main.h"
 #include "bench/response_files.h"
 #include "documents/consCad_v200.h"
@@ -35,10 +36,7 @@
 
 namespace {
 
-struct XmlDocFree {
-  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using rawxml::XmlDocPtr;
 
 // The sink the document layer writes through.
 int appendTo(void* context, const char* bytes, int len) {
