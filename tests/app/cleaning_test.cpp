@@ -1,5 +1,5 @@
 // Field cleaning: the rules as tables, each step shown in the editor row.
-#include "app/Unit1.h"
+#include "app/FieldCleaning.h"
 #include "platform/ui/ValueListEditor.h"
 
 #include <gtest/gtest.h>
