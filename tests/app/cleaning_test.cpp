@@ -86,10 +86,59 @@ TEST(FilterChars, TextFieldSetHoldsExactlyThePrintableAsciiButFive) {
   EXPECT_EQ(refused, QStringLiteral("'():|"));
 }
 
+// Each accented letter with the plain letter it must become, written out
+// here rather than taken from the tables under test.
+struct AccentPair {
+  char16_t accented;
+  char16_t plain;
+  friend void PrintTo(const AccentPair& p, std::ostream* os) {
+    *os << QString(QChar(p.accented)).toStdString() << " to " << char(p.plain);
+  }
+};
+
+constexpr AccentPair kAccentPairs[] = {
+    {u'á', u'a'}, {u'é', u'e'}, {u'í', u'i'}, {u'ó', u'o'}, {u'ú', u'u'},
+    {u'à', u'a'}, {u'è', u'e'}, {u'ì', u'i'}, {u'ò', u'o'}, {u'ù', u'u'},
+    {u'â', u'a'}, {u'ê', u'e'}, {u'î', u'i'}, {u'ô', u'o'}, {u'û', u'u'},
+    {u'ä', u'a'}, {u'ë', u'e'}, {u'ï', u'i'}, {u'ö', u'o'}, {u'ü', u'u'},
+    {u'ã', u'a'}, {u'õ', u'o'}, {u'ñ', u'n'}, {u'ç', u'c'},
+    {u'Á', u'A'}, {u'É', u'E'}, {u'Í', u'I'}, {u'Ó', u'O'}, {u'Ú', u'U'},
+    {u'À', u'A'}, {u'È', u'E'}, {u'Ì', u'I'}, {u'Ò', u'O'}, {u'Ù', u'U'},
+    {u'Â', u'A'}, {u'Ê', u'E'}, {u'Î', u'I'}, {u'Ô', u'O'}, {u'Û', u'U'},
+    {u'Ä', u'A'}, {u'Ë', u'E'}, {u'Ï', u'I'}, {u'Ö', u'O'}, {u'Ü', u'U'},
+    {u'Ã', u'A'}, {u'Õ', u'O'}, {u'Ñ', u'N'}, {u'Ç', u'C'},
+};
+
+class ReplaceAccentsPairTest : public testing::TestWithParam<AccentPair> {};
+
+TEST_P(ReplaceAccentsPairTest, ReplacesTheLetterByItsOwnPlainLetterWherever) {
+  const QChar accented(GetParam().accented);
+  const QChar plain(GetParam().plain);
+  EXPECT_EQ(ReplaceAccents(QString(accented)), QString(plain));
+  EXPECT_EQ(ReplaceAccents(QStringLiteral("x") + accented + QStringLiteral("y") + accented),
+            QStringLiteral("x") + plain + QStringLiteral("y") + plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPairs, ReplaceAccentsPairTest, testing::ValuesIn(kAccentPairs),
+                         [](const auto& info) {
+                           return "U" + QString::number(info.param.accented, 16).toUpper().toStdString() + "_to_" +
+                                  char(info.param.plain);
+                         });
+
+TEST(ReplaceAccents, TablesHoldThePairsInTheirOrder) {
+  QString accented, plain;
+  for (const AccentPair& p : kAccentPairs) {
+    accented += QChar(p.accented);
+    plain += QChar(p.plain);
+  }
+  EXPECT_EQ(QString::fromUtf16(AccentedLetters), accented);
+  EXPECT_EQ(QString::fromUtf16(PlainLetters), plain);
+}
+
 TEST(ReplaceAccents, MapsEveryAccentedLetterToItsPlainLetterAndKeepsLength) {
   const QString accented = QString::fromUtf16(AccentedLetters);
   EXPECT_EQ(accented.size(), 48);
-  EXPECT_EQ(ReplaceAccents(accented), QString::fromUtf16(PlainLetters));
+  EXPECT_EQ(ReplaceAccents(accented), QStringLiteral("aeiouaeiouaeiouaeiouaoncAEIOUAEIOUAEIOUAEIOUAONC"));
   EXPECT_EQ(ReplaceAccents(QStringLiteral("sem acento 123")), QStringLiteral("sem acento 123"));
   EXPECT_EQ(ReplaceAccents(QStringLiteral("\u00C7\u00E7\u00F1x")), QStringLiteral("Ccnx"));
 }
