@@ -1,6 +1,6 @@
 #include "platform/xml/xmldocument.h"
 
-#include "platform/xml/internal.h"
+#include "internal.h"
 
 #include <libxml/xmlIO.h>
 

@@ -1,6 +1,6 @@
 #include "platform/xml/xmlcollection.h"
 
-#include "platform/xml/internal.h"
+#include "internal.h"
 #include "platform/xml/xmldocument.h"
 
 #include <algorithm>

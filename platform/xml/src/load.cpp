@@ -1,7 +1,7 @@
 #include "platform/xml/xmldocument.h"
 
-#include "platform/xml/internal.h"
-#include "platform/xml/parse.h"
+#include "internal.h"
+#include "parse.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>

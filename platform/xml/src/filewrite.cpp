@@ -1,6 +1,6 @@
-#include "platform/xml/filewrite.h"
+#include "filewrite.h"
 
-#include "platform/xml/internal.h"
+#include "internal.h"
 #include "platform/xml/xmlerrors.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // writes reads back.
 #pragma once
 
-#include "platform/xml/internal.h"
+#include "internal.h"
 #include "platform/xml/xmlerrors.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "platform/xml/xmldocument.h"
 
-#include "platform/xml/filewrite.h"
-#include "platform/xml/internal.h"
-#include "platform/xml/parse.h"
+#include "filewrite.h"
+#include "internal.h"
+#include "parse.h"
 
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
