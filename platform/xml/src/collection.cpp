@@ -1,5 +1,6 @@
 #include "platform/xml/xmlcollection.h"
 
+#include "documentstate.h"
 #include "internal.h"
 #include "platform/xml/xmldocument.h"
 
@@ -69,7 +70,7 @@ void TXMLNodeCollection::checkRemembered() {
     return;
   }
   if (!version_) {
-    version_ = document().childVersion(owner);
+    version_ = document().state_->childVersion(owner);
     seen_ = *version_;
     forget();
   } else if (*version_ != seen_) {
@@ -169,19 +170,18 @@ Ref<IXMLNode> TXMLNodeCollection::addItem(int32_t index) {
   }
 
   std::string ns = itemNs_.empty() ? owner_->namespaceUtf8() : itemNs_;
-  unsigned options = document().options();
   xmlNode* item;
-  xmlNs* declared = (!ns.empty() && (options & doAutoPrefix)) ? xmlSearchNsByHref(owner->doc, owner, xml(ns)) : nullptr;
+  xmlNs* declared = !ns.empty() ? xmlSearchNsByHref(owner->doc, owner, xml(ns)) : nullptr;
   if (declared) {
     item = xmlNewDocNode(owner->doc, declared, xml(itemTag_), nullptr);
   } else {
     item = xmlNewDocNode(owner->doc, nullptr, xml(itemTag_), nullptr);
-    if (!ns.empty() && (options & doNamespaceDecl)) xmlSetNs(item, xmlNewNs(item, xml(ns), nullptr));
+    if (!ns.empty()) xmlSetNs(item, xmlNewNs(item, xml(ns), nullptr));
   }
   if (before)
     xmlAddPrevSibling(before, item);
   else
     xmlAddChild(owner, item);
-  document().childrenChanged(owner);
+  document().state_->childrenChanged(owner);
   return document().wrap(item, owner_)->ref();
 }

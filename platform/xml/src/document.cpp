@@ -1,5 +1,6 @@
 #include "platform/xml/xmldocument.h"
 
+#include "documentstate.h"
 #include "internal.h"
 
 #include <libxml/xmlIO.h>
@@ -22,27 +23,15 @@ void setUpLibxml() {
 
 using namespace xmlimpl;
 
-void XmlDocFree::operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
-void XmlNodeFree::operator()(xmlNode* n) const noexcept {
-  if (n->type == XML_ATTRIBUTE_NODE)
-    xmlFreeProp(reinterpret_cast<xmlAttr*>(n));
-  else
-    xmlFreeNode(n);
-}
+TXMLDocument::TXMLDocument(std::unique_ptr<DocumentState> state) : state_(std::move(state)) {}
 
-TXMLDocument::TXMLDocument(XmlDocPtr doc) : doc_(std::move(doc)) {}
-
-TXMLDocument::~TXMLDocument() {
-  // The objects first; then the detached nodes, whose names may live in the
-  // document's dictionary; the document last, as its member.
-  nodes_.clear();
-  detached_.clear();
-}
+TXMLDocument::~TXMLDocument() = default;
 
 Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
   XmlDocPtr owned{doc};
+  auto state = std::make_unique<DocumentState>(std::move(owned));
   // Should the control block fail, the new object, owner by then, is deleted.
-  return Ref<TXMLDocument>(new TXMLDocument(std::move(owned)));
+  return Ref<TXMLDocument>(new TXMLDocument(std::move(state)));
 }
 
 Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
@@ -53,32 +42,25 @@ Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
 }
 
 TXMLNode* TXMLDocument::adopt(std::unique_ptr<TXMLNode> node) {
-  nodes_.push_back(std::move(node));
-  return nodes_.back().get();
+  state_->nodes.push_back(std::move(node));
+  return state_->nodes.back().get();
 }
 
 void TXMLDocument::detach(xmlNode* node) {
   // Room first, so that nothing can fail once the node is out of the tree.
-  if (detached_.size() == detached_.capacity()) detached_.reserve(detached_.empty() ? 8 : 2 * detached_.size());
+  std::vector<XmlNodePtr>& detached = state_->detached;
+  if (detached.size() == detached.capacity()) detached.reserve(detached.empty() ? 8 : 2 * detached.size());
   xmlNode* parent = node->parent;
   xmlUnlinkNode(node);
-  detached_.emplace_back(node);
-  if (parent) childrenChanged(parent);
-}
-
-const uint64_t* TXMLDocument::childVersion(const xmlNode* parent) { return &childVersions_[parent]; }
-
-void TXMLDocument::childrenChanged(const xmlNode* parent) {
-  if (childVersions_.empty()) return;
-  auto it = childVersions_.find(parent);
-  if (it != childVersions_.end()) ++it->second;
+  detached.emplace_back(node);
+  if (parent) state_->childrenChanged(parent);
 }
 
 namespace {
 constexpr size_t kKnownChildren = 8;
 }
 
-void TXMLDocument::rememberChild(const xmlNode* parent, std::string_view name, xmlNode* child) {
+void DocumentState::rememberChild(const xmlNode* parent, std::string_view name, xmlNode* child) {
   const uint64_t* version = childVersion(parent);
   KnownChild known{parent, std::string(name), child, version, *version};
   for (KnownChild& k : knownChildren_) {
@@ -100,15 +82,15 @@ TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
   NodeClass cls = &nodeClass<TXMLNode>;
   if (host) {
     cls = host->classFor(node);
-  } else if (rootBinding_ && node->type == XML_ELEMENT_NODE &&
-             namespaceMatches(rootBinding_->ns, hrefOf(node)) && matchesName(node, rootBinding_->tag)) {
-    cls = rootBinding_->cls;
+  } else if (const auto& binding = state_->rootBinding; binding && node->type == XML_ELEMENT_NODE &&
+             namespaceMatches(binding->ns, hrefOf(node)) && matchesName(node, binding->tag)) {
+    cls = binding->cls;
   }
   TXMLNode* object = adopt(cls(NodeInit{this, node}));
   if (host) host->childrenWrapped_ = true;
   // A host that no longer wraps the parent chose the class under
   // registrations of its own, which the parent's lists may not share.
-  if (host && node->parent && node->parent->_private != host) childrenChanged(node->parent);
+  if (host && node->parent && node->parent->_private != host) state_->childrenChanged(node->parent);
   // Found again only once complete: should its registrations fail, the next
   // look-up makes a new object rather than hand out a half-made one.
   object->afterConstruction();
@@ -129,33 +111,34 @@ void forgetObjects(xmlNode* n) {
 }  // namespace
 
 Ref<IXMLNode> TXMLDocument::bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
-  rootBinding_ = RootBinding{toUtf8(tag), toUtf8(ns), cls};
-  if (!nodes_.empty()) {
-    forgetObjects(doc_->children);
-    objectsDropped_ = true;
+  DocumentState& s = *state_;
+  s.rootBinding = DocumentState::RootBinding{toUtf8(tag), toUtf8(ns), cls};
+  if (!s.nodes.empty()) {
+    forgetObjects(s.doc->children);
+    s.objectsDropped = true;
   }
-  xmlNode* root = xmlDocGetRootElement(doc_.get());
+  xmlNode* root = xmlDocGetRootElement(s.doc.get());
   if (!root) {
-    XmlNodePtr made{xmlNewDocNode(doc_.get(), nullptr, xml(rootBinding_->tag), nullptr)};
+    XmlNodePtr made{xmlNewDocNode(s.doc.get(), nullptr, xml(s.rootBinding->tag), nullptr)};
     if (!made) throw EXMLDocError("Out of memory");
-    if (!rootBinding_->ns.empty()) {
-      xmlNs* ns = xmlNewNs(made.get(), xml(rootBinding_->ns), nullptr);
+    if (!s.rootBinding->ns.empty()) {
+      xmlNs* ns = xmlNewNs(made.get(), xml(s.rootBinding->ns), nullptr);
       if (!ns) throw EXMLDocError("Out of memory");
       xmlSetNs(made.get(), ns);
     }
     root = made.release();
-    xmlDocSetRootElement(doc_.get(), root);
+    xmlDocSetRootElement(s.doc.get(), root);
   }
   return wrap(root, nullptr)->ref();
 }
 
 Ref<IXMLNode> TXMLDocument::documentElement() {
-  xmlNode* root = xmlDocGetRootElement(doc_.get());
+  xmlNode* root = xmlDocGetRootElement(state_->doc.get());
   return root ? wrap(root, nullptr)->ref() : nullptr;
 }
 
-std::u16string TXMLDocument::version() const { return toUtf16(chars(doc_->version)); }
-std::u16string TXMLDocument::encoding() const { return toUtf16(chars(doc_->encoding)); }
+std::u16string TXMLDocument::version() const { return toUtf16(chars(state_->doc->version)); }
+std::u16string TXMLDocument::encoding() const { return toUtf16(chars(state_->doc->encoding)); }
 
 void TXMLDocument::setEncoding(const std::u16string& encoding) {
   // The new name is made in full before the old one goes.
@@ -164,6 +147,6 @@ void TXMLDocument::setEncoding(const std::u16string& encoding) {
     name.reset(xmlStrdup(xml(toUtf8(encoding))));
     if (!name) throw EXMLDocError("Out of memory");
   }
-  XmlCharPtr old{const_cast<xmlChar*>(doc_->encoding)};
-  doc_->encoding = name.release();
+  XmlCharPtr old{const_cast<xmlChar*>(state_->doc->encoding)};
+  state_->doc->encoding = name.release();
 }

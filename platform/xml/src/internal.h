@@ -1,6 +1,5 @@
 // What only the document layer's own sources share: owners of libxml2
-// objects (those of documents and detached nodes are in xmldocument.h),
-// name and namespace matching, and the process-wide set-up.
+// objects, name and namespace matching, and the process-wide set-up.
 #pragma once
 
 #include "platform/xml/xmldocument.h"
@@ -16,6 +15,18 @@
 
 namespace xmlimpl {
 
+struct XmlDocFree {
+  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
+};
+// A node taken out of its tree, an attribute included.
+struct XmlNodeFree {
+  void operator()(xmlNode* n) const noexcept {
+    if (n->type == XML_ATTRIBUTE_NODE)
+      xmlFreeProp(reinterpret_cast<xmlAttr*>(n));
+    else
+      xmlFreeNode(n);
+  }
+};
 struct XmlCharFree {
   void operator()(xmlChar* s) const noexcept { xmlFree(s); }
 };
@@ -25,6 +36,8 @@ struct XmlParserCtxtFree {
 struct XmlBufferFree {
   void operator()(xmlBuffer* b) const noexcept { xmlBufferFree(b); }
 };
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using XmlNodePtr = std::unique_ptr<xmlNode, XmlNodeFree>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharFree>;
 using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtFree>;
 using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferFree>;

@@ -1,5 +1,6 @@
 #include "platform/xml/xmldocument.h"
 
+#include "documentstate.h"
 #include "internal.h"
 #include "parse.h"
 
@@ -189,7 +190,7 @@ Ref<TXMLDocument> TXMLDocument::takeLoaded(xmlDoc* doc) {
   // libxml2 tells a file without an XML declaration by this value alone.
   const bool declared = doc->standalone != -1;
   Ref<TXMLDocument> d = takeOwnership(doc);
-  d->loadedWithoutDeclaration_ = !declared;
+  d->state_->loadedWithoutDeclaration = !declared;
   return d;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/xml/xmlnode.h"
 
+#include "documentstate.h"
 #include "internal.h"
 #include "platform/xml/xmlcollection.h"
 #include "platform/xml/xmldocument.h"
@@ -115,8 +116,7 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
-    xmlNode* c = host_->findOrCreateChildElement(heldText(name));
-    return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
+    return host_->document_->wrap(host_->findOrCreateChildElement(heldText(name)), host_)->ref();
   }
   void remove(const Ref<IXMLNode>& node) override {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
@@ -154,10 +154,7 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
     std::string wanted = heldText(name);
     xmlAttr* a = findAttribute(host_->node_, wanted);
-    if (!a) {
-      if (!(host_->document_->options() & doNodeAutoCreate)) return nullptr;
-      a = newAttribute(host_->node_, wanted);
-    }
+    if (!a) a = newAttribute(host_->node_, wanted);
     return wrap(a);
   }
   void remove(const Ref<IXMLNode>& node) override {
@@ -304,8 +301,7 @@ void TXMLNode::setAttributeText(xmlNode* attribute, const std::string& value) {
 
 std::optional<std::u16string> TXMLNode::attribute(std::u16string_view name) const {
   if (xmlAttr* a = findAttribute(node_, toUtf8(name))) return attributeText(a);
-  if (node_->type != XML_ELEMENT_NODE || (document_->options() & doAttrNull)) return std::nullopt;
-  return std::u16string();
+  return std::nullopt;
 }
 
 void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) {
@@ -346,15 +342,15 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
   // object only where one was made with this node as host, or with another
   // object over this element, which exists only once some node lost its
   // object: else there is nothing to drop.
-  if (childrenWrapped_ || document_->objectsDropped_) {
+  if (childrenWrapped_ || document_->state_->objectsDropped) {
     for (xmlNode* c = firstChild(node_); c; c = c->next) {
       if (c->_private) {
         c->_private = nullptr;
-        document_->objectsDropped_ = true;
+        document_->state_->objectsDropped = true;
       }
     }
   }
-  document_->childrenChanged(node_);
+  document_->state_->childrenChanged(node_);
 }
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
@@ -382,7 +378,7 @@ bool sameText(const xmlChar* s, std::string_view name) {
 
 xmlNode* TXMLNode::findChildElement(std::string_view name) const {
   if (node_->type != XML_ELEMENT_NODE) return nullptr;
-  if (xmlNode* known = document_->knownChild(node_, name)) return known;
+  if (xmlNode* known = document_->state_->knownChild(node_, name)) return known;
   // A child found behind many siblings (an element appended behind the
   // records of a response) is remembered, so that reading it again costs
   // the same however many siblings stand before it.
@@ -396,7 +392,7 @@ xmlNode* TXMLNode::findChildElement(std::string_view name) const {
     if (c->type != XML_ELEMENT_NODE) continue;
     bool named = c->ns && c->ns->prefix ? matchesName(c, name) : sameText(c->name, name);
     if (named && (c->ns == node_->ns || namespaceMatches(own, hrefOf(c)))) {
-      if (passed >= kLongWalk) document_->rememberChild(node_, name, c);
+      if (passed >= kLongWalk) document_->state_->rememberChild(node_, name, c);
       return c;
     }
   }
@@ -405,7 +401,7 @@ xmlNode* TXMLNode::findChildElement(std::string_view name) const {
 
 xmlNode* TXMLNode::findOrCreateChildElement(std::string_view name) {
   xmlNode* c = findChildElement(name);
-  if (c || !(document_->options() & doNodeAutoCreate)) return c;
+  if (c) return c;
   if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has child elements");
   // The new element takes the parent's prefix and namespace, and no
   // declaration of its own.
@@ -413,7 +409,7 @@ xmlNode* TXMLNode::findOrCreateChildElement(std::string_view name) {
   if (!made) throw EXMLDocError("Out of memory");
   c = made.release();
   xmlAddChild(node_, c);
-  document_->childrenChanged(node_);
+  document_->state_->childrenChanged(node_);
   return c;
 }
 
@@ -423,11 +419,7 @@ std::u16string TXMLNode::attributeValue(std::u16string_view name) {
 
 void TXMLNode::setAttributeValue(std::u16string_view name, const std::u16string& value) { setAttribute(name, value); }
 
-Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) {
-  Ref<IXMLNode> child = childNodes()->findOrCreate(name);
-  if (!child) throw EXMLDocError("Node \"" + toUtf8(name) + "\" not found");
-  return child;
-}
+Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) { return childNodes()->findOrCreate(name); }
 
 // The element accessors reach the element without wrapping it: reading the
 // fields of many records then makes no node object per field.
@@ -450,8 +442,5 @@ std::string nameUtf8(std::u16string_view name) {
 }  // namespace
 
 xmlNode* TXMLNode::requiredChildElement(std::u16string_view name) {
-  std::string wanted = nameUtf8(name);
-  xmlNode* c = findOrCreateChildElement(wanted);
-  if (!c) throw EXMLDocError("Node \"" + wanted + "\" not found");
-  return c;
+  return findOrCreateChildElement(nameUtf8(name));
 }

@@ -1,6 +1,7 @@
 #include "platform/xml/xmldocument.h"
 
 #include "filewrite.h"
+#include "documentstate.h"
 #include "internal.h"
 #include "parse.h"
 
@@ -242,15 +243,16 @@ void checkReadsBack(const xmlDoc* doc, std::string_view bytes, bool declaration,
 }  // namespace
 
 std::string TXMLDocument::saveToBytes() const {
-  const bool declaration = !(loadedWithoutDeclaration_ && !doc_->encoding);
+  xmlDoc* doc = state_->doc.get();
+  const bool declaration = !(state_->loadedWithoutDeclaration && !doc->encoding);
   std::optional<std::string> outputError;
   std::string bytes;
   {
     OutputErrors errors;
-    bytes = serialise(doc_.get(), declaration);
+    bytes = serialise(doc, declaration);
     outputError = errors.first();
   }
-  checkReadsBack(doc_.get(), bytes, declaration, outputError);
+  checkReadsBack(doc, bytes, declaration, outputError);
   return bytes;
 }
 

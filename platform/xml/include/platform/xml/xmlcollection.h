@@ -45,6 +45,9 @@ class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
  protected:
   // A new item at that position among the owner's child nodes; -1 or the
   // number of child nodes append it. Throws EListError outside that range.
+  // The item takes the prefix of the nearest declaration of its namespace in
+  // scope (no prefix for a default declaration); where none is in scope, it
+  // declares the namespace as its default.
   Ref<IXMLNode> addItem(int32_t index = -1);
 
  private:

@@ -1,39 +1,18 @@
-// Documents: creating, loading, binding the root, saving.
+// Documents: creating, loading, binding the root, saving. A document is
+// written only when saveToFile or saveToBytes is called; nothing the layer
+// adds to the tree brings white space or indentation with it.
 #pragma once
 
 #include "xmlnode.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 struct _xmlDoc;
-
 namespace xmlimpl {
-// The one owner of each libxml2 object that a document holds: the document
-// itself, and each node taken out of its tree (defined with the layer).
-struct XmlDocFree {
-  void operator()(_xmlDoc* d) const noexcept;
-};
-struct XmlNodeFree {
-  void operator()(_xmlNode* n) const noexcept;
-};
-using XmlDocPtr = std::unique_ptr<_xmlDoc, XmlDocFree>;
-using XmlNodePtr = std::unique_ptr<_xmlNode, XmlNodeFree>;
-}  // namespace xmlimpl
-
-enum TXMLDocOption : unsigned {
-  doNodeAutoCreate = 1u << 0,
-  doNodeAutoIndent = 1u << 1,
-  doAttrNull = 1u << 2,
-  doAutoPrefix = 1u << 3,
-  doNamespaceDecl = 1u << 4,
-  doAutoSave = 1u << 5,
-};
-inline constexpr unsigned defaultDocOptions = doNodeAutoCreate | doAttrNull | doAutoPrefix | doNamespaceDecl;
+struct DocumentState;
+}
 
 class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
  public:
@@ -55,8 +34,6 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   ~TXMLDocument();
   TXMLDocument(const TXMLDocument&) = delete;
   TXMLDocument& operator=(const TXMLDocument&) = delete;
-
-  unsigned options() const { return options_; }
 
   // Binds the root element: creates it (no prefix, the namespace declared as
   // default) when the document has none, and returns it wrapped in cls when
@@ -99,7 +76,7 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   TXMLNode* wrap(_xmlNode* node, TXMLNode* host);
   friend class TXMLNode;
   friend class TXMLNodeCollection;
-  explicit TXMLDocument(xmlimpl::XmlDocPtr doc);
+  explicit TXMLDocument(std::unique_ptr<xmlimpl::DocumentState> state);
   // The document over doc, which it owns from the call on, even when the
   // call throws.
   static Ref<TXMLDocument> takeOwnership(_xmlDoc* doc);
@@ -110,47 +87,5 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // that objects over it and below it stay usable.
   void detach(_xmlNode* node);
 
-  // What lists and look-ups remember of a parent's element children (which
-  // stands where, which is an item) holds while the parent's version stays
-  // the same. Every change to an element's element children, or to the
-  // classes they are wrapped in, moves it on: the layer calls
-  // childrenChanged wherever it adds, removes or re-wraps children.
-  // Versions are kept only for parents that someone asked about; the
-  // pointer stays valid for the document's life.
-  const uint64_t* childVersion(const _xmlNode* parent);
-  void childrenChanged(const _xmlNode* parent);
-
-  // The child that a long look-up by name found under that parent, or null;
-  // valid while the parent's version stays as it was when remembered.
-  _xmlNode* knownChild(const _xmlNode* parent, std::string_view name) const {
-    for (const KnownChild& k : knownChildren_)
-      if (k.parent == parent && *k.version == k.seen && k.name == name) return k.child;
-    return nullptr;
-  }
-  void rememberChild(const _xmlNode* parent, std::string_view name, _xmlNode* child);
-
-  xmlimpl::XmlDocPtr doc_;
-  unsigned options_ = defaultDocOptions;
-  bool loadedWithoutDeclaration_ = false;
-  struct RootBinding {
-    std::string tag;
-    std::string ns;
-    NodeClass cls;
-  };
-  std::optional<RootBinding> rootBinding_;
-  std::vector<std::unique_ptr<TXMLNode>> nodes_;
-  std::vector<xmlimpl::XmlNodePtr> detached_;
-  // Whether a node ever lost its object (to a registration or a new root
-  // binding); until then an element has had one object at most.
-  bool objectsDropped_ = false;
-  std::unordered_map<const _xmlNode*, uint64_t> childVersions_;
-  struct KnownChild {
-    const _xmlNode* parent;
-    std::string name;
-    _xmlNode* child;
-    const uint64_t* version;
-    uint64_t seen;
-  };
-  std::vector<KnownChild> knownChildren_;  // a few, the latest replacing the oldest
-  size_t nextKnown_ = 0;
+  std::unique_ptr<xmlimpl::DocumentState> state_;
 };

@@ -86,8 +86,8 @@ class IXMLNode {
   virtual void setText(const std::u16string& value) = 0;
 
   // The value of the element's first attribute of that name, in any
-  // namespace, read as text() reads it; when there is none, nullopt (the
-  // empty text for a document without doAttrNull).
+  // namespace, read as text() reads it; nullopt when there is none (and for
+  // any node but an element).
   virtual std::optional<std::u16string> attribute(std::u16string_view name) const = 0;
   // Writes the attribute that attribute() reads, or adds one as
   // attributeNodes()->findOrCreate does; nullopt removes it.
@@ -106,11 +106,11 @@ class IXMLNodeList {
   // the case of the URI), or the first attribute of that name in any
   // namespace; null when there is none.
   virtual Ref<IXMLNode> find(std::u16string_view name) = 0;
-  // As find, but what is missing is created empty and returned while the
-  // document has doNodeAutoCreate (without it, null). A new child element
-  // goes after the element's children, with its prefix and namespace and no
-  // declaration; a new attribute after its attributes, in the namespace of
-  // a prefix of its name declared in scope. Throws EXMLDocError where
+  // As find, but what is missing is created empty and returned: a new child
+  // element goes after the element's children, with its prefix and
+  // namespace and no declaration, and no white space is added around it; a
+  // new attribute after its attributes, in the namespace of a prefix of its
+  // name declared in scope. Never null. Throws EXMLDocError where
   // nothing may be created: under any node but an element, for a name that
   // would declare a namespace ("xmlns", "xmlns:p"), or for a second
   // attribute of one namespace and local name.
@@ -213,9 +213,9 @@ class TXMLNode : public virtual IXMLNode {
   // has been removed from its element.
   void setAttributeText(_xmlNode* attribute, const std::string& value);
   // As findChildElement; a missing element is created (see
-  // IXMLNodeList::findOrCreate), else null.
+  // IXMLNodeList::findOrCreate).
   _xmlNode* findOrCreateChildElement(std::string_view name);
-  // As findOrCreateChildElement, throwing EXMLDocError where it gives none.
+  // As findOrCreateChildElement, the name given in UTF-16.
   _xmlNode* requiredChildElement(std::u16string_view name);
 
   TXMLDocument* document_;
