@@ -27,9 +27,9 @@
 // each side meets the same conditions, and prints the ratios of the medians;
 // target: Abrir within 2 times load+reads.
 #include "app/Unit1.h"
-#include "bench/raw_libxml2.h"
 #include "bench/bench_main.h"
 #include "bench/ratio_reporter.h"
+#include "bench/raw_libxml2.h"
 #include "bench/response_files.h"
 #include "bench/response_reads.h"
 #include "documents/retConsCad_v200.h"
@@ -42,9 +42,6 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <malloc.h>
-
-#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -136,30 +133,28 @@ int main(int argc, char** argv) {
   benchmain::keepTheHeap();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   rawxml::rememberLoader();
-  std::vector<char*> args = benchratio::withDefaultFlags(
-      argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+  std::vector<char*> args = benchmain::withSharedDefaults(argc, argv);
   int count = static_cast<int>(args.size()) - 1;
   QApplication application(count, args.data());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!benchmain::initialize(count, args.data())) return 1;
   const std::string records = std::to_string(kRecords);
   benchmark::RegisterBenchmark(("xmlReadFile/" + records).c_str(), Libxml2Parse)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("load+reads/" + records).c_str(), LoadAndRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("Abrir/" + records).c_str(), OpenResponse)->Unit(benchmark::kMillisecond);
-  benchratio::MedianReporter reporter;
+  benchratio::MedianReporter reporter(benchmain::consoleFormat());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
   const double parse = reporter.medianCpuSeconds("xmlReadFile/" + records);
   const double load = reporter.medianCpuSeconds("load+reads/" + records);
   const double open = reporter.medianCpuSeconds("Abrir/" + records);
-  std::printf("\nat %d records, medians of the repetitions:\n", kRecords);
-  if (open > 0 && load > 0)
-    std::printf("Abrir / load+reads:       time %.2f  (target: at most 2.00)\n", open / load);
-  if (load > 0 && parse > 0) std::printf("load+reads / xmlReadFile: time %.2f\n", load / parse);
+  std::printf("\nat %d records, CPU time, medians of the repetitions:\n", kRecords);
+  benchratio::printRatio("Abrir / load+reads", open, load, 2.00);
+  benchratio::printRatio("load+reads / xmlReadFile", load, parse);
   form.reset();
   Form1 = nullptr;
   releaseAllBut(Side::Abrir);
   RetConsCadDoc.reset();
+  benchmeasure::printLoadAverage("after the run");
   return 0;
 }

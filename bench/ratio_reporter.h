@@ -1,26 +1,21 @@
-// What the benchmarks that print ratios share: a console reporter that keeps
-// every repetition's figures, so that a ratio is taken between the medians of
-// the repetitions of two benchmarks (with repetitions, the last row reported
-// for a name is a summary row: mean, median or standard deviation), and
-// default flags that the command line can override.
+// The console reporter of every benchmark program: it keeps every
+// repetition's figures, so that a ratio is taken between the medians of the
+// repetitions of two benchmarks (with repetitions, the last row reported for
+// a name is a summary row: mean, median or standard deviation).
 #pragma once
+
+#include "bench/measure.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace benchratio {
 
-inline double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t half = values.size() / 2;
-  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
-}
+using benchmeasure::median;
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -73,20 +68,15 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Figures> figures_;
 };
 
-// argv with each of defaults ("--flag=value") put in front unless the
-// command line gives that flag itself; null-terminated, for
-// benchmark::Initialize. The strings must outlive the result.
-inline std::vector<char*> withDefaultFlags(int argc, char** argv, const std::vector<const char*>& defaults) {
-  std::vector<char*> args(argv, argv + argc);
-  for (const char* flag : defaults) {
-    const size_t nameLength = std::strchr(flag, '=') ? std::strchr(flag, '=') - flag : std::strlen(flag);
-    const bool given = std::any_of(args.begin() + 1, args.end(), [&](const char* a) {
-      return std::strncmp(a, flag, nameLength) == 0 && (a[nameLength] == '=' || a[nameLength] == '\0');
-    });
-    if (!given) args.insert(args.begin() + 1, const_cast<char*>(flag));
-  }
-  args.push_back(nullptr);
-  return args;
+// One line of the ratios printed at the end: what, ours / theirs, and where
+// there is a target (at most atMost; 0 for none), whether it was met. A side
+// that did not run leaves the line out.
+inline void printRatio(const std::string& what, double ours, double theirs, double atMost = 0, int decimals = 2) {
+  if (ours <= 0 || theirs <= 0) return;
+  const double ratio = ours / theirs;
+  std::printf("%-58s %8.*f", what.c_str(), decimals, ratio);
+  if (atMost > 0) std::printf("  (target: at most %.2f: %s)", atMost, ratio <= atMost ? "met" : "MISS");
+  std::printf("\n");
 }
 
 }  // namespace benchratio

@@ -13,9 +13,9 @@
 //     its 7 reads: the natural use of the list, node objects made on the way;
 //   again: the same reads once more on the same response, every node object
 //     already there.
-//   Counters: the median CPU times, the medians of the iterations' ratios
-//   records/walk and again/walk, and objects_MiB, the heap that the first
-//   read through leaves (the node objects).
+//   Counters: walk_ms, records_ms, again_ms, the CPU time of each, per
+//   iteration; objects_MiB, the heap that the first read through leaves
+//   (the node objects).
 // count/L/N: the first Get_Count of a freshly loaded response, with the
 //   number of blocks it allocates (allocs): the same at every size.
 //
@@ -23,12 +23,14 @@
 // benchmark reports an error instead of a time. L is the layout of
 // bench/response_files.h; in "typical" the record list's reads create the
 // three elements a record lacks (as reads of missing elements must), the walk
-// creates nothing. At the end the program prints the ratios (target at
-// 100 000 records: 1.5) and the allocations of count at each size.
-#include "bench/raw_libxml2.h"
+// creates nothing. 5 repetitions in random order unless the command line
+// says otherwise. At the end the program prints the ratios records/walk and
+// again/walk between the medians of the repetitions (target at 100 000
+// records: at most 1.50) and the allocations of count at each size.
 #include "bench/bench_main.h"
 #include "bench/heap_count.h"
-#include "bench/bench_main.h"
+#include "bench/ratio_reporter.h"
+#include "bench/raw_libxml2.h"
 #include "bench/response_files.h"
 #include "documents/nfe_namespace.h"
 #include "documents/retConsCad_v200.h"
@@ -36,15 +38,9 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <malloc.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,57 +140,39 @@ bool sameValues(const std::string& file, int records) {
   return walked.size() == static_cast<size_t>(records) * 23 && walked == read;
 }
 
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-template <class F>
-double cpuTimeOf(F&& f) {
-  double start = cpuSeconds();
-  f();
-  return cpuSeconds() - start;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using benchmeasure::threadCpuSecondsOf;
 
 // Each iteration times the walk, the first read through and the second on
 // the same response, one after the other, so that whatever else the machine
-// does weighs on all three alike; the ratios are the medians of the
-// iterations' ratios. Parsing, loading and freeing are not timed.
+// does weighs on all three alike. Parsing, loading and freeing are not
+// timed.
 void sideBySide(benchmark::State& state, Layout layout, int records) {
   const std::string& file = responseFile(layout, records);
   if (!sameValues(file, records)) {
     state.SkipWithError("the record list and the walk read different values");
     return;
   }
-  std::vector<double> walkTimes, firstTimes, againTimes, firstRatios, againRatios;
+  double walkSum = 0, firstSum = 0, againSum = 0;
   size_t heap = 0;
   for (auto _ : state) {
     XmlDocPtr doc = parse(file);
-    double walk = cpuTimeOf([&] { walkRecords(doc.get(), consume); });
+    double walk = threadCpuSecondsOf([&] { walkRecords(doc.get(), consume); });
     doc.reset();
     Ref<IXMLTRetConsCad> root = load(file);
     heapcount::PeakScope scope;
-    double first = cpuTimeOf([&] { readRecords(root, consume); });
+    double first = threadCpuSecondsOf([&] { readRecords(root, consume); });
     heap = std::max(heap, scope.rise());
-    double again = cpuTimeOf([&] { readRecords(root, consume); });
+    double again = threadCpuSecondsOf([&] { readRecords(root, consume); });
     root.reset();
     state.SetIterationTime(walk + first + again);
-    walkTimes.push_back(walk);
-    firstTimes.push_back(first);
-    againTimes.push_back(again);
-    firstRatios.push_back(first / walk);
-    againRatios.push_back(again / walk);
+    walkSum += walk;
+    firstSum += first;
+    againSum += again;
   }
-  state.counters["walk_ms"] = median(walkTimes) * 1e3;
-  state.counters["records_ms"] = median(firstTimes) * 1e3;
-  state.counters["again_ms"] = median(againTimes) * 1e3;
-  state.counters["records/walk"] = median(firstRatios);
-  state.counters["again/walk"] = median(againRatios);
+  auto perIteration = [](double seconds) { return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations); };
+  state.counters["walk_ms"] = perIteration(walkSum);
+  state.counters["records_ms"] = perIteration(firstSum);
+  state.counters["again_ms"] = perIteration(againSum);
   state.counters["objects_MiB"] = static_cast<double>(heap) / (1024.0 * 1024.0);
 }
 
@@ -228,7 +206,7 @@ void registerAll() {
       benchmark::RegisterBenchmark(nameOf("records", layout, records).c_str(), sideBySide, layout, records)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime()
-          ->Iterations(records >= kLargest ? 7 : records >= 10000 ? 21 : 101);
+          ->Iterations(records >= kLargest ? 3 : records >= 10000 ? 7 : 31);
   for (int records : {1000, kLargest})
     benchmark::RegisterBenchmark(nameOf("count", Layout::Complete, records).c_str(), countFirst, Layout::Complete,
                                  records)
@@ -238,40 +216,24 @@ void registerAll() {
 
 // ---------------------------------------------------------------- summary
 
-// The console's report, and each benchmark's counters kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  std::map<std::string, std::map<std::string, double>> counters;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      for (const auto& [name, counter] : run.counters) counters[run.run_name.function_name][name] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void printSummary(const std::map<std::string, std::map<std::string, double>>& counters) {
-  std::printf("\n");
+void printSummary(const benchratio::MedianReporter& reporter) {
+  std::printf("\nCPU time, medians of the repetitions:\n");
   for (Layout layout : {Layout::Complete, Layout::Typical}) {
     for (int records : recordCounts) {
-      auto it = counters.find(nameOf("records", layout, records));
-      if (it == counters.end()) continue;
-      const auto& c = it->second;
-      std::printf("records / walk: time %.2f, again / walk: time %.2f  (%s, %d records)\n", c.at("records/walk"),
-                  c.at("again/walk"), layoutName(layout), records);
+      const std::string name = nameOf("records", layout, records);
+      const std::string where = std::string(" (") + layoutName(layout) + ", " + std::to_string(records) + " records)";
+      const double target = records == kLargest ? 1.5 : 0;
+      const double walk = reporter.medianCounter(name, "walk_ms");
+      benchratio::printRatio("records / walk" + where, reporter.medianCounter(name, "records_ms"), walk, target);
+      benchratio::printRatio("again / walk" + where, reporter.medianCounter(name, "again_ms"), walk, target);
     }
   }
   for (int records : {1000, kLargest}) {
-    auto it = counters.find(nameOf("count", Layout::Complete, records));
-    if (it != counters.end())
-      std::printf("first Get_Count at %d records: %.0f allocations\n", records, it->second.at("allocs"));
+    const std::string name = nameOf("count", Layout::Complete, records);
+    if (reporter.repetitions(name))
+      std::printf("first Get_Count at %d records: %.0f allocations\n", records, reporter.medianCounter(name, "allocs"));
   }
-  std::printf("targets: at %d records, records and again within 1.50 of walk; "
-              "the first Get_Count allocates as much at %d records as at 1000\n",
-              kLargest, kLargest);
+  std::printf("target: the first Get_Count allocates as much at %d records as at 1000\n", kLargest);
 }
 
 }  // namespace
@@ -283,8 +245,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   rawxml::rememberLoader();
-  SummaryReporter reporter(benchmain::consoleFormat());
+  benchratio::MedianReporter reporter(benchmain::consoleFormat());
   if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
-  printSummary(reporter.counters);
+  printSummary(reporter);
+  benchmeasure::printLoadAverage("after the run");
   return 0;
 }

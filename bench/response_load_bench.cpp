@@ -21,38 +21,30 @@
 // tab's reads of those append them, infCons's behind its last record.
 //
 // Times are CPU times (the kernel's reading of the file and faulting in of
-// pages included), so that other work on the machine does not count.
+// pages included), which other work on the machine sways less.
 // Every run reports peak_MiB: the largest rise of the heap during one
 // iteration, counted through libxml2's allocation hooks and the global
 // operator new and delete. The program writes its files into a temporary
-// folder and removes them at exit. At the end it prints the ratios of
-// load+reads to both parses (targets at 100 000 records: 1.3 in time, and
-// in memory at most xmlReadFile's, lxml's stand-in) and of the reads at
-// 100 000 records to those at 1.
-#include "bench/raw_libxml2.h"
+// folder and removes them at exit. 5 repetitions in random order unless
+// the command line says otherwise. At the end it prints the ratios between
+// the medians of the repetitions: of load+reads to both parses (targets for
+// paired: at most 1.30 in time, and in memory at most xmlReadFile's, lxml's
+// stand-in) and of the reads at 100 000 records to those at 1.
 #include "bench/bench_main.h"
 #include "bench/heap_count.h"
-#include "bench/bench_main.h"
+#include "bench/ratio_reporter.h"
+#include "bench/raw_libxml2.h"
 #include "bench/response_files.h"
-#include "bench/bench_main.h"
 #include "bench/response_reads.h"
 #include "documents/retConsCad_v200.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <malloc.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -179,66 +171,46 @@ void readsOnly(benchmark::State& state, Layout layout, int records) {
   setMemory(state, peak);
 }
 
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // paired: in each iteration the two parses and load+reads one after the
 // other, in turns, so that whatever else the machine does weighs on all
-// three alike. Its counters are the medians of the iterations' ratios of
-// load+reads to each parse, in CPU time and in peak heap.
+// three alike. Its counters: the CPU time of each side per iteration
+// (load_ms, compact_ms, nocompact_ms) and the largest peak of each.
 void paired(benchmark::State& state, Layout layout, int records) {
   kept().root.reset();
   if (!loadChecked(state, layout, records)) return;
   const std::string& file = responseFile(layout, records);
   const std::u16string file16 = toUtf16(file);
-  struct Side {
-    std::function<void()> run;
-    double seconds = 0;
-    size_t peak = 0;
-  };
   auto parse = [&](int options) {
     Libxml2Loader loader;
     XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, options)};
     if (!doc) state.SkipWithError("xmlReadFile failed");
     benchmark::DoNotOptimize(doc.get());
   };
-  std::array<Side, 3> sides{Side{[&] { readResponseTab(LoadRetConsCad(file16)); }},
-                            Side{[&] { parse(parseOptions); }}, Side{[&] { parse(parseOptionsNotCompact); }}};
-  std::vector<double> timeCompact, timePlain, memoryCompact, memoryPlain;
+  const std::array<std::function<void()>, 3> sides{[&] { readResponseTab(LoadRetConsCad(file16)); },
+                                                   [&] { parse(parseOptions); }, [&] { parse(parseOptionsNotCompact); }};
+  std::array<double, 3> seconds{};
+  std::array<size_t, 3> peaks{};
   size_t turn = 0;
   for (auto _ : state) {
     double total = 0;
     for (size_t k = 0; k < sides.size(); ++k) {
-      Side& side = sides[(turn + k) % sides.size()];
+      const size_t side = (turn + k) % sides.size();
       PeakScope scope;
-      double start = cpuSeconds();
-      side.run();
-      side.seconds = cpuSeconds() - start;
-      side.peak = scope.rise();
-      total += side.seconds;
+      const double taken = benchmeasure::threadCpuSecondsOf(sides[side]);
+      peaks[side] = std::max(peaks[side], scope.rise());
+      seconds[side] += taken;
+      total += taken;
     }
     ++turn;
     state.SetIterationTime(total);
-    timeCompact.push_back(sides[0].seconds / sides[1].seconds);
-    timePlain.push_back(sides[0].seconds / sides[2].seconds);
-    memoryCompact.push_back(static_cast<double>(sides[0].peak) / static_cast<double>(sides[1].peak));
-    memoryPlain.push_back(static_cast<double>(sides[0].peak) / static_cast<double>(sides[2].peak));
   }
-  state.counters["time/compact"] = median(timeCompact);
-  state.counters["time/nocompact"] = median(timePlain);
-  state.counters["memory/compact"] = median(memoryCompact);
-  state.counters["memory/nocompact"] = median(memoryPlain);
-  setMemory(state, sides[0].peak);
-  state.counters["compact_MiB"] = static_cast<double>(sides[1].peak) / (1024.0 * 1024.0);
-  state.counters["nocompact_MiB"] = static_cast<double>(sides[2].peak) / (1024.0 * 1024.0);
+  auto perIteration = [](double s) { return benchmark::Counter(s * 1e3, benchmark::Counter::kAvgIterations); };
+  state.counters["load_ms"] = perIteration(seconds[0]);
+  state.counters["compact_ms"] = perIteration(seconds[1]);
+  state.counters["nocompact_ms"] = perIteration(seconds[2]);
+  setMemory(state, peaks[0]);
+  state.counters["compact_MiB"] = static_cast<double>(peaks[1]) / (1024.0 * 1024.0);
+  state.counters["nocompact_MiB"] = static_cast<double>(peaks[2]) / (1024.0 * 1024.0);
 }
 
 std::string nameOf(const char* what, Layout layout, int records) {
@@ -248,7 +220,7 @@ std::string nameOf(const char* what, Layout layout, int records) {
 void registerAll() {
   for (Layout layout : {Layout::Complete, Layout::Typical}) {
     for (int records : recordCounts) {
-      double minTime = records >= 100000 ? 3.0 : 0.5;
+      double minTime = records >= 100000 ? 1.0 : 0.2;
       benchmark::RegisterBenchmark(nameOf("xmlReadFile", layout, records).c_str(), libxml2Parse, layout, records,
                                    parseOptions)
           ->Unit(benchmark::kMillisecond)
@@ -264,7 +236,7 @@ void registerAll() {
     benchmark::RegisterBenchmark(nameOf("paired", layout, 100000).c_str(), paired, layout, 100000)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(7);
+        ->Iterations(3);
     for (int records : recordCounts) {
       benchmark::RegisterBenchmark(nameOf("reads", layout, records).c_str(), readsOnly<readResponseTab>, layout,
                                    records)
@@ -278,82 +250,46 @@ void registerAll() {
 
 // ---------------------------------------------------------------- summary
 
-struct Result {
-  double seconds = 0;  // CPU time per iteration, mean over repetitions
-  double peakMiB = 0;
-  int runs = 0;
-  std::map<std::string, double> counters;  // of the last repetition
-};
-
-// The console's report, and each run's time and peak kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  std::map<std::string, Result> results;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      Result& r = results[run.run_name.function_name];
-      double seconds = run.GetAdjustedCPUTime() * timeUnitSeconds(run.time_unit);
-      auto peak = run.counters.find("peak_MiB");
-      r.seconds = (r.seconds * r.runs + seconds) / (r.runs + 1);
-      if (peak != run.counters.end()) r.peakMiB = (r.peakMiB * r.runs + peak->second.value) / (r.runs + 1);
-      ++r.runs;
-      for (const auto& [name, counter] : run.counters) r.counters[name] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
- private:
-  static double timeUnitSeconds(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kNanosecond: return 1e-9;
-      case benchmark::kMicrosecond: return 1e-6;
-      case benchmark::kMillisecond: return 1e-3;
-      default: return 1.0;
-    }
-  }
-};
-
-void printSummary(const std::map<std::string, Result>& results) {
-  auto find = [&](const std::string& name) -> const Result* {
-    auto it = results.find(name);
-    return it == results.end() || it->second.seconds <= 0 ? nullptr : &it->second;
-  };
-  std::printf("\n");
+void printSummary(const benchratio::MedianReporter& reporter) {
+  using benchratio::printRatio;
+  std::printf("\nmedians of the repetitions; time in CPU time, memory in peak heap:\n");
   for (Layout layout : {Layout::Complete, Layout::Typical}) {
     for (int records : recordCounts) {
-      const Result* ours = find(nameOf("load+reads", layout, records));
+      const std::string ours = nameOf("load+reads", layout, records);
+      const std::string where = std::string(" (") + layoutName(layout) + ", " + std::to_string(records) + ")";
       for (const char* baseline : {"xmlReadFile", "xmlReadFile-nocompact"}) {
-        const Result* theirs = find(nameOf(baseline, layout, records));
-        if (!ours || !theirs || theirs->peakMiB <= 0) continue;
-        std::printf("load+reads / %s: time %.2f, memory %.3f  (%s, %d records)\n", baseline,
-                    ours->seconds / theirs->seconds, ours->peakMiB / theirs->peakMiB, layoutName(layout), records);
+        const std::string theirs = nameOf(baseline, layout, records);
+        printRatio("load+reads / " + std::string(baseline) + ", time" + where, reporter.medianCpuSeconds(ours),
+                   reporter.medianCpuSeconds(theirs));
+        printRatio("load+reads / " + std::string(baseline) + ", memory" + where,
+                   reporter.medianCounter(ours, "peak_MiB"), reporter.medianCounter(theirs, "peak_MiB"), 0, 5);
       }
     }
   }
   for (Layout layout : {Layout::Complete, Layout::Typical}) {
-    auto it = results.find(nameOf("paired", layout, 100000));
-    if (it == results.end() || !it->second.counters.count("time/compact")) continue;
-    const auto& c = it->second.counters;
-    std::printf("paired, load+reads / xmlReadFile: time %.2f, memory %.5f; / xmlReadFile-nocompact: time %.2f, "
-                "memory %.5f  (%s, 100000 records; peaks %.2f, %.2f and %.2f MiB)\n",
-                c.at("time/compact"), c.at("memory/compact"), c.at("time/nocompact"), c.at("memory/nocompact"),
-                layoutName(layout), c.at("peak_MiB"), c.at("compact_MiB"), c.at("nocompact_MiB"));
+    const std::string name = nameOf("paired", layout, 100000);
+    const std::string where = std::string(" (") + layoutName(layout) + ", 100000)";
+    const double load = reporter.medianCounter(name, "load_ms");
+    printRatio("paired, load+reads / xmlReadFile, time" + where, load, reporter.medianCounter(name, "compact_ms"),
+               1.30);
+    printRatio("paired, load+reads / xmlReadFile-nocompact, time" + where, load,
+               reporter.medianCounter(name, "nocompact_ms"));
+    const double peak = reporter.medianCounter(name, "peak_MiB");
+    printRatio("paired, load+reads / xmlReadFile, memory" + where, peak,
+               reporter.medianCounter(name, "compact_MiB"), 1.00, 5);
+    printRatio("paired, load+reads / xmlReadFile-nocompact, memory" + where, peak,
+               reporter.medianCounter(name, "nocompact_MiB"), 0, 5);
+    if (peak > 0)
+      std::printf("  peaks: load+reads %.2f MiB, xmlReadFile %.2f MiB, xmlReadFile-nocompact %.2f MiB\n", peak,
+                  reporter.medianCounter(name, "compact_MiB"), reporter.medianCounter(name, "nocompact_MiB"));
   }
-  for (const char* what : {"reads", "record0"}) {
-    for (Layout layout : {Layout::Complete, Layout::Typical}) {
-      const Result* one = find(nameOf(what, layout, 1));
-      const Result* many = find(nameOf(what, layout, 100000));
-      if (!one || !many) continue;
-      std::printf("%s at 100000 records / at 1 record: time %.2f  (%s)\n", what, many->seconds / one->seconds,
-                  layoutName(layout));
-    }
-  }
-  std::printf("targets: at 100000 records load+reads within 1.30 of xmlReadFile in time and at most 1.00 in "
-              "memory (xmlReadFile parses with XML_PARSE_COMPACT, as lxml does); "
-              "reads and record0 at 100000 records as fast as at 1\n");
+  for (const char* what : {"reads", "record0"})
+    for (Layout layout : {Layout::Complete, Layout::Typical})
+      printRatio(std::string(what) + " at 100000 records / at 1, time (" + layoutName(layout) + ")",
+                 reporter.medianCpuSeconds(nameOf(what, layout, 100000)),
+                 reporter.medianCpuSeconds(nameOf(what, layout, 1)));
+  std::printf("targets: xmlReadFile parses with XML_PARSE_COMPACT, as lxml does; reads and record0 as fast at "
+              "100000 records as at 1\n");
 }
 
 }  // namespace
@@ -366,8 +302,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   rawxml::rememberLoader();
-  SummaryReporter reporter(benchmain::consoleFormat());
+  benchratio::MedianReporter reporter(benchmain::consoleFormat());
   if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
-  printSummary(reporter.results);
+  printSummary(reporter);
+  benchmeasure::printLoadAverage("after the run");
   return 0;
 }

@@ -10,11 +10,13 @@
 // "response/N", a generated response of N records loaded beforehand (a
 // request reopened by "Abrir" is saved from a loaded tree alike).
 //
-// Times are CPU times, the heap kept grown between iterations (see main).
-// At the end the program prints the ratio of
-// saveToBytes to xmlSaveDoc for each.
-#include "bench/raw_libxml2.h"
+// Times are CPU times, the heap kept grown between iterations (see main);
+// 5 repetitions in random order unless the command line says otherwise. At
+// the end the program prints, for each W, the ratio of the medians of
+// saveToBytes and xmlSaveDoc.
 #include "bench/bench_main.h"
+#include "bench/ratio_reporter.h"
+#include "bench/raw_libxml2.h"
 #include "bench/response_files.h"
 #include "documents/consCad_v200.h"
 #include "documents/retConsCad_v200.h"
@@ -24,10 +26,6 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -128,33 +126,17 @@ void registerAll() {
   }
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  using ConsoleReporter::ConsoleReporter;
-  std::map<std::string, double> seconds;  // CPU time per iteration
-
-  // A single run's time, or with --benchmark_repetitions the mean's.
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean"))
-        seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // Also the tree that the check parses, every iteration.
   benchmain::keepTheHeap();
-  SummaryReporter reporter(benchmain::consoleFormat());
+  benchratio::MedianReporter reporter(benchmain::consoleFormat());
   if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
-  std::printf("\n");
-  for (const auto& [what, records] : workloads()) {
-    auto ours = reporter.seconds.find("saveToBytes/" + what);
-    auto theirs = reporter.seconds.find("xmlSaveDoc/" + what);
-    if (ours != reporter.seconds.end() && theirs != reporter.seconds.end() && theirs->second > 0)
-      std::printf("saveToBytes / xmlSaveDoc: time %.2f  (%s)\n", ours->second / theirs->second, what.c_str());
-  }
+  std::printf("\nsaveToBytes / xmlSaveDoc, CPU time, medians of the repetitions (no target):\n");
+  for (const auto& [what, records] : workloads())
+    benchratio::printRatio(what, reporter.medianCpuSeconds("saveToBytes/" + what),
+                           reporter.medianCpuSeconds("xmlSaveDoc/" + what));
+  benchmeasure::printLoadAverage("after the run");
   return 0;
 }

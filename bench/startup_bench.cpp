@@ -1,29 +1,38 @@
-// Start-up of the program's main window beside a bare Qt window with one tab
-// widget, each to its finished first frame (bench/frame_watch.h), on the
-// offscreen platform unless QT_QPA_PLATFORM names another.
+// Start-up of the program's main window beside its form alone (the layout
+// of app/Unit1.ui in plain Qt widgets, bench/form_alone.h) and beside a bare
+// Qt window with one tab widget, each to its finished first frame
+// (bench/frame_watch.h), on the offscreen platform unless QT_QPA_PLATFORM
+// names another.
 //
-// Cold/form, Cold/bare: each iteration starts a program afresh: for the form
-//   one that does what main does (startup_child_form, linked as the program
-//   is), for the bare window a Qt program linked with Qt Widgets alone
-//   (startup_child_bare). Each closes its window at the finished first frame,
-//   so that its loop ends and it exits as when a user closes the window.
-//   Time: from the child's main to the finished frame. process_ms: the whole
-//   process (start, first frame, quit), from spawning it to its exit; of
-//   that, to_main_ms before its main and quit_ms after the finished frame
-//   (both clocks are the machine's monotonic clock). cpu_frame_ms and
-//   cpu_process_ms: the CPU time of all the child's threads over the same
-//   two spans, which other work on the machine disturbs less.
-// Warm/form, Warm/bare: in this process, with the application object already
-//   made: make the window, show it maximised, wait for its finished first
-//   frame.
-// Construction/form: the main window's construction alone, not shown.
+// Cold/program, Cold/form_alone, Cold/bare: each iteration starts a program
+//   afresh: for the main window one that does what main does
+//   (startup_child_program, linked as the program is), for the form alone
+//   and the bare window Qt programs linked with Qt Widgets alone
+//   (startup_child_form_alone, startup_child_bare). Each closes its window
+//   at the finished first frame, so that its loop ends and it exits as when
+//   a user closes the window. Time: from the child's main to the finished
+//   frame. process_ms: the whole process (start, first frame, quit), from
+//   spawning it to its exit; of that, to_main_ms before its main and quit_ms
+//   after the finished frame (both clocks are the machine's monotonic
+//   clock). cpu_frame_ms and cpu_process_ms: the CPU time of all the child's
+//   threads over the same two spans, which other work on the machine
+//   disturbs less.
+// Warm/program, Warm/form_alone, Warm/bare: in this process, with the
+//   application object already made: make the window, show it maximised,
+//   wait for its finished first frame.
+// Construction/program, Construction/form_alone: the window's construction
+//   alone, not shown.
 //
 // Repetitions (default 5 of 10 iterations for the cold starts) run in random
-// order; at the end the program prints the ratios of the medians. Targets:
-// whole process at most 1.3, to the finished frame at most 1.5.
+// order; at the end the program prints the ratios between the medians of the
+// repetitions. Target: the program at most 1.10 times its form alone, for
+// the whole process and to the finished frame; the bare window is for
+// reference.
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "bench/bare_window.h"
+#include "bench/bench_main.h"
+#include "bench/form_alone.h"
 #include "bench/frame_watch.h"
 #include "bench/ratio_reporter.h"
 
@@ -155,9 +164,9 @@ void warmStart(benchmark::State& state, std::unique_ptr<QWidget> (*makeWindow)()
   }
 }
 
-void construction(benchmark::State& state) {
+void construction(benchmark::State& state, std::unique_ptr<QWidget> (*makeWindow)()) {
   for (auto _ : state) {
-    auto window = std::make_unique<TForm1>();
+    std::unique_ptr<QWidget> window = makeWindow();
     benchmark::DoNotOptimize(window.get());
     state.PauseTiming();
     window.reset();
@@ -165,49 +174,68 @@ void construction(benchmark::State& state) {
   }
 }
 
+struct Side {
+  const char* name;
+  const char* child;
+  std::unique_ptr<QWidget> (*makeWindow)();
+};
+constexpr Side kSides[] = {{"program", STARTUP_CHILD_PROGRAM, makeMainWindow},
+                           {"form_alone", STARTUP_CHILD_FORM_ALONE, MakeFormAlone},
+                           {"bare", STARTUP_CHILD_BARE, MakeBareWindow}};
+
 void registerAll() {
-  benchmark::RegisterBenchmark("Cold/form", coldStart, STARTUP_CHILD_FORM)
-      ->UseManualTime()
-      ->Iterations(10)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Cold/bare", coldStart, STARTUP_CHILD_BARE)
-      ->UseManualTime()
-      ->Iterations(10)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Warm/form", warmStart, makeMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("Warm/bare", warmStart, MakeBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("Construction/form", construction)->Unit(benchmark::kMillisecond);
+  for (const Side& side : kSides)
+    benchmark::RegisterBenchmark((std::string("Cold/") + side.name).c_str(), coldStart, side.child)
+        ->UseManualTime()
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond);
+  for (const Side& side : kSides)
+    benchmark::RegisterBenchmark((std::string("Warm/") + side.name).c_str(), warmStart, side.makeWindow)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  for (const Side& side : kSides)
+    if (side.makeWindow != MakeBareWindow)
+      benchmark::RegisterBenchmark((std::string("Construction/") + side.name).c_str(), construction, side.makeWindow)
+          ->Unit(benchmark::kMillisecond);
+}
+
+// The ratios of the program to one other side; where atMost is not 0, the
+// target of the whole process and of the time to the frame.
+void printRatios(const benchratio::MedianReporter& reporter, const char* other, double atMost) {
+  using benchratio::printRatio;
+  const std::string cold = std::string("Cold/") + other;
+  printRatio("whole process (start, first frame, quit)", reporter.medianCounter("Cold/program", "process_ms"),
+             reporter.medianCounter(cold, "process_ms"), atMost);
+  printRatio("from main to the finished first frame", reporter.medianRealSeconds("Cold/program"),
+             reporter.medianRealSeconds(cold), atMost);
+  printRatio("  the same in CPU time: whole process", reporter.medianCounter("Cold/program", "cpu_process_ms"),
+             reporter.medianCounter(cold, "cpu_process_ms"));
+  printRatio("  the same in CPU time: to the frame", reporter.medianCounter("Cold/program", "cpu_frame_ms"),
+             reporter.medianCounter(cold, "cpu_frame_ms"));
+  printRatio("warm, to the finished first frame", reporter.medianRealSeconds("Warm/program"),
+             reporter.medianRealSeconds(std::string("Warm/") + other));
+  printRatio("construction alone", reporter.medianCpuSeconds("Construction/program"),
+             reporter.medianCpuSeconds(std::string("Construction/") + other));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::vector<char*> args = benchratio::withDefaultFlags(
-      argc, argv, {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"});
+  std::vector<char*> args = benchmain::withSharedDefaults(argc, argv);
   int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!benchmain::initialize(count, args.data())) return 1;
   // The warm runs share one application object; the cold ones start their own.
   TApplication application(count, args.data());
   registerAll();
-  benchratio::MedianReporter reporter;
+  benchratio::MedianReporter reporter(benchmain::consoleFormat());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  auto ratio = [](const char* what, double ours, double theirs, const char* target) {
-    if (ours > 0 && theirs > 0) std::printf("%-42s %5.2f%s\n", what, ours / theirs, target);
-  };
-  std::printf("\nmain window / bare window, medians of the repetitions:\n");
-  ratio("whole process (start, first frame, quit)", reporter.medianCounter("Cold/form", "process_ms"),
-        reporter.medianCounter("Cold/bare", "process_ms"), "  (target: at most 1.30)");
-  ratio("from main to the finished first frame", reporter.medianRealSeconds("Cold/form"),
-        reporter.medianRealSeconds("Cold/bare"), "  (target: at most 1.50)");
-  ratio("  the same in CPU time: whole process", reporter.medianCounter("Cold/form", "cpu_process_ms"),
-        reporter.medianCounter("Cold/bare", "cpu_process_ms"), "");
-  ratio("  the same in CPU time: to the frame", reporter.medianCounter("Cold/form", "cpu_frame_ms"),
-        reporter.medianCounter("Cold/bare", "cpu_frame_ms"), "");
-  ratio("warm, to the finished first frame", reporter.medianRealSeconds("Warm/form"),
-        reporter.medianRealSeconds("Warm/bare"), "");
+  std::printf("\nmain window / its form alone, medians of the repetitions:\n");
+  printRatios(reporter, "form_alone", 1.10);
+  std::printf("main window / bare window, for reference:\n");
+  printRatios(reporter, "bare", 0);
+  benchmeasure::printLoadAverage("after the run");
   return 0;
 }

@@ -1,28 +1,33 @@
-// One start of a program as a user starts it, for startup_bench: the main
-// window's program (startup_child_form: what main does) or a bare Qt program
-// whose window holds one tab widget (startup_child_bare, linked with Qt
-// Widgets alone). The window is closed as soon as its first frame is finished
+// One start of a program as a user starts it, for startup_bench: the
+// program's main window (startup_child_program: what main does), its form
+// alone (startup_child_form_alone, bench/form_alone.h) or a bare Qt window
+// with one tab widget (startup_child_bare); the last two are linked with Qt
+// Widgets alone. The window is closed as soon as its first frame is finished
 // (bench/frame_watch.h), so that the loop ends, the window and the
 // application object go and the process exits, as when a user closes the
 // window at once. Prints, in nanoseconds, the monotonic clock and the
 // process's CPU clock at the start of main and at the finished frame, and the
 // monotonic clock at the end of main; exits with 1 when no frame came within
 // ten seconds.
-#ifdef STARTUP_MAIN_WINDOW
+#ifdef STARTUP_PROGRAM
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "platform/ui/Translations.h"
 #else
+#ifdef STARTUP_FORM_ALONE
+#include "bench/form_alone.h"
+#else
 #include "bench/bare_window.h"
+#endif
 
 #include <QApplication>
 #endif
 #include "bench/frame_watch.h"
+#include "bench/measure.h"
 
 #include <QTimer>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -33,14 +38,8 @@ long long now() {
       .count();
 }
 
-long long cpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
 void reportAndClose(QWidget& window) {
-  std::printf("%lld %lld\n", now(), cpuNow());
+  std::printf("%lld %lld\n", now(), benchmeasure::processCpuNanoseconds());
   std::fflush(stdout);
   window.close();
 }
@@ -48,10 +47,10 @@ void reportAndClose(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("%lld %lld\n", now(), cpuNow());
+  std::printf("%lld %lld\n", now(), benchmeasure::processCpuNanoseconds());
   int result = 1;
   bool framed = false;
-#ifdef STARTUP_MAIN_WINDOW
+#ifdef STARTUP_PROGRAM
   DisplayCheck display = CheckDisplay();
   if (!display.problem.isEmpty()) return 1;
   if (!display.platform.isEmpty()) qputenv("QT_QPA_PLATFORM", display.platform);
@@ -72,7 +71,11 @@ int main(int argc, char** argv) {
 #else
   {
     QApplication application(argc, argv);
+#ifdef STARTUP_FORM_ALONE
+    const auto window = MakeFormAlone();
+#else
     const auto window = MakeBareWindow();
+#endif
     FrameWatch watch(*window, [&window] { reportAndClose(*window); });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
     window->showMaximized();
