@@ -1,10 +1,17 @@
 // What every benchmark measures with: the median of repeated figures, the
-// CPU clocks, and the machine's load average, printed with the figures so
-// that a reader can tell whether they were taken on an otherwise idle
-// machine.
+// CPU clocks, the machine's load average, printed with the figures so that
+// a reader can tell whether they were taken on an otherwise idle machine,
+// and the spans whose instructions callgrind counts.
 #pragma once
 
 #include <time.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define BENCH_TOGGLE_COLLECT() ((void)0)
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -65,5 +72,18 @@ inline void printLoadAverage(const char* when) {
   }
   std::fflush(stdout);
 }
+
+// The timed work of one iteration. Under callgrind started with
+// --collect-atstart=no (bench/figures.sh), the instructions executed while
+// one lives are all that is counted, so that the count leaves out the
+// set-up and the benchmark's own machinery; elsewhere it costs a few
+// instructions.
+class CountedSpan {
+ public:
+  CountedSpan() { BENCH_TOGGLE_COLLECT(); }
+  ~CountedSpan() { BENCH_TOGGLE_COLLECT(); }
+  CountedSpan(const CountedSpan&) = delete;
+  CountedSpan& operator=(const CountedSpan&) = delete;
+};
 
 }  // namespace benchmeasure

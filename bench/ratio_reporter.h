@@ -74,7 +74,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
 inline void printRatio(const std::string& what, double ours, double theirs, double atMost = 0, int decimals = 2) {
   if (ours <= 0 || theirs <= 0) return;
   const double ratio = ours / theirs;
-  std::printf("%-58s %8.*f", what.c_str(), decimals, ratio);
+  std::printf("%-64s %8.*f", what.c_str(), decimals, ratio);
   if (atMost > 0) std::printf("  (target: at most %.2f: %s)", atMost, ratio <= atMost ? "met" : "MISS");
   std::printf("\n");
 }

@@ -127,6 +127,7 @@ void libxml2Parse(benchmark::State& state, Layout layout, int records, int optio
   for (auto _ : state) {
     PeakScope scope;
     {
+      benchmeasure::CountedSpan counted;
       XmlDocPtr doc{xmlReadFile(file.c_str(), nullptr, options)};
       benchmark::DoNotOptimize(doc.get());
     }
@@ -142,7 +143,10 @@ void loadAndRead(benchmark::State& state, Layout layout, int records) {
   size_t peak = 0;
   for (auto _ : state) {
     PeakScope scope;
-    readResponseTab(LoadRetConsCad(file));
+    {
+      benchmeasure::CountedSpan counted;
+      readResponseTab(LoadRetConsCad(file));
+    }
     peak = std::max(peak, scope.rise());
   }
   setMemory(state, peak);
@@ -220,18 +224,14 @@ std::string nameOf(const char* what, Layout layout, int records) {
 void registerAll() {
   for (Layout layout : {Layout::Complete, Layout::Typical}) {
     for (int records : recordCounts) {
-      double minTime = records >= 100000 ? 1.0 : 0.2;
       benchmark::RegisterBenchmark(nameOf("xmlReadFile", layout, records).c_str(), libxml2Parse, layout, records,
                                    parseOptions)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(minTime);
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(nameOf("xmlReadFile-nocompact", layout, records).c_str(), libxml2Parse, layout,
                                    records, parseOptionsNotCompact)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(minTime);
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(nameOf("load+reads", layout, records).c_str(), loadAndRead, layout, records)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(minTime);
+          ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark(nameOf("paired", layout, 100000).c_str(), paired, layout, 100000)
         ->Unit(benchmark::kMillisecond)

@@ -78,6 +78,7 @@ void saveToBytes(benchmark::State& state, std::string what, int records) {
     Ref<TXMLDocument> doc = documentOf(what, records);
     size_t size = 0;
     for (auto _ : state) {
+      benchmeasure::CountedSpan counted;
       std::string bytes = doc->saveToBytes();
       size = bytes.size();
       benchmark::DoNotOptimize(bytes.data());
@@ -103,6 +104,7 @@ void xmlSaveDocOnly(benchmark::State& state, std::string what, int records) {
   }
   const char* encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : nullptr;
   for (auto _ : state) {
+    benchmeasure::CountedSpan counted;
     std::string written;
     xmlSaveCtxtPtr save = xmlSaveToIO(appendTo, closeNothing, &written, encoding, 0);
     xmlSaveDoc(save, doc.get());

@@ -8,7 +8,7 @@
 // window at once. Prints, in nanoseconds, the monotonic clock and the
 // process's CPU clock at the start of main and at the finished frame, and the
 // monotonic clock at the end of main; exits with 1 when no frame came within
-// ten seconds.
+// a minute (long enough for a start under callgrind, bench/figures.sh).
 #ifdef STARTUP_PROGRAM
 #include "app/Application.h"
 #include "app/Unit1.h"
@@ -32,6 +32,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int kNoFrameMs = 60000;
 
 long long now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
     const auto window = std::make_unique<TForm1>();
     Form1 = window.get();
     FrameWatch watch(*window, [&window] { reportAndClose(*window); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(kNoFrameMs, [] { QCoreApplication::exit(1); });
     window->showMaximized();
     result = TApplication::exec();
     framed = watch.done();
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     const auto window = MakeBareWindow();
 #endif
     FrameWatch watch(*window, [&window] { reportAndClose(*window); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(kNoFrameMs, [] { QCoreApplication::exit(1); });
     window->showMaximized();
     result = QApplication::exec();
     framed = watch.done();
