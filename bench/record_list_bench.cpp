@@ -169,7 +169,9 @@ void sideBySide(benchmark::State& state, Layout layout, int records) {
     firstSum += first;
     againSum += again;
   }
-  auto perIteration = [](double seconds) { return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations); };
+  auto perIteration = [](double seconds) {
+    return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+  };
   state.counters["walk_ms"] = perIteration(walkSum);
   state.counters["records_ms"] = perIteration(firstSum);
   state.counters["again_ms"] = perIteration(againSum);

@@ -190,8 +190,9 @@ void paired(benchmark::State& state, Layout layout, int records) {
     if (!doc) state.SkipWithError("xmlReadFile failed");
     benchmark::DoNotOptimize(doc.get());
   };
-  const std::array<std::function<void()>, 3> sides{[&] { readResponseTab(LoadRetConsCad(file16)); },
-                                                   [&] { parse(parseOptions); }, [&] { parse(parseOptionsNotCompact); }};
+  const std::array<std::function<void()>, 3> sides{
+      [&] { readResponseTab(LoadRetConsCad(file16)); }, [&] { parse(parseOptions); },
+      [&] { parse(parseOptionsNotCompact); }};
   std::array<double, 3> seconds{};
   std::array<size_t, 3> peaks{};
   size_t turn = 0;
