@@ -135,10 +135,10 @@ void TXMLNodeCollection::Clear() {
   checkRemembered();
   std::vector<xmlNode*> items;
   for (xmlNode* c = itemFrom(xmlNodePtr()->children); c; c = itemFrom(c->next)) items.push_back(c);
-  for (xmlNode* c : items) document().detach(c);
+  for (xmlNode* c : items) document().state_->detach(c);
 }
 
-void TXMLNodeCollection::Delete(int32_t index) { document().detach(itemAt(index)); }
+void TXMLNodeCollection::Delete(int32_t index) { document().state_->detach(itemAt(index)); }
 
 int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
   auto* object = dynamic_cast<TXMLNode*>(node.get());
@@ -153,7 +153,7 @@ int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
     position = 0;
     for (xmlNode* c = itemBackFrom(target->prev); c; c = itemBackFrom(c->prev)) ++position;
   }
-  document().detach(target);
+  document().state_->detach(target);
   return position;
 }
 
@@ -170,18 +170,8 @@ Ref<IXMLNode> TXMLNodeCollection::addItem(int32_t index) {
   }
 
   std::string ns = itemNs_.empty() ? owner_->namespaceUtf8() : itemNs_;
-  xmlNode* item;
   xmlNs* declared = !ns.empty() ? xmlSearchNsByHref(owner->doc, owner, xml(ns)) : nullptr;
-  if (declared) {
-    item = xmlNewDocNode(owner->doc, declared, xml(itemTag_), nullptr);
-  } else {
-    item = xmlNewDocNode(owner->doc, nullptr, xml(itemTag_), nullptr);
-    if (!ns.empty()) xmlSetNs(item, xmlNewNs(item, xml(ns), nullptr));
-  }
-  if (before)
-    xmlAddPrevSibling(before, item);
-  else
-    xmlAddChild(owner, item);
-  document().state_->childrenChanged(owner);
+  DocumentState& state = *document().state_;
+  xmlNode* item = state.insert(owner, state.newElement(itemTag_, declared, ns), before);
   return document().wrap(item, owner_)->ref();
 }

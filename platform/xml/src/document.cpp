@@ -46,14 +46,59 @@ TXMLNode* TXMLDocument::adopt(std::unique_ptr<TXMLNode> node) {
   return state_->nodes.back().get();
 }
 
-void TXMLDocument::detach(xmlNode* node) {
+XmlNodePtr DocumentState::newElement(const std::string& name, xmlNs* ns, const std::string& declare) {
+  XmlNodePtr made{xmlNewDocNode(doc.get(), ns, xml(name), nullptr)};
+  if (!made) throw EXMLDocError("Out of memory");
+  if (!ns && !declare.empty()) {
+    xmlNs* own = xmlNewNs(made.get(), xml(declare), nullptr);
+    if (!own) throw EXMLDocError("Out of memory");
+    xmlSetNs(made.get(), own);
+  }
+  return made;
+}
+
+xmlNode* DocumentState::insert(xmlNode* parent, XmlNodePtr node, xmlNode* before) noexcept {
+  xmlNode* n = node.release();
+  if (n->type != XML_ATTRIBUTE_NODE) {
+    n = before ? xmlAddPrevSibling(before, n) : xmlAddChild(parent, n);
+    childrenChanged(parent);
+    return n;
+  }
+  // Linked by hand: libxml2's own way would first free any attribute of the
+  // same name, which the callers have refused already.
+  auto* a = reinterpret_cast<xmlAttr*>(n);
+  auto* next = reinterpret_cast<xmlAttr*>(before);
+  a->parent = parent;
+  a->doc = parent->doc;
+  if (next) {
+    a->prev = next->prev;
+    a->next = next;
+    (next->prev ? next->prev->next : parent->properties) = a;
+    next->prev = a;
+  } else if (!parent->properties) {
+    parent->properties = a;
+  } else {
+    xmlAttr* last = parent->properties;
+    while (last->next) last = last->next;
+    last->next = a;
+    a->prev = last;
+  }
+  attributesChanged(parent);
+  return n;
+}
+
+void DocumentState::detach(xmlNode* node) {
   // Room first, so that nothing can fail once the node is out of the tree.
-  std::vector<XmlNodePtr>& detached = state_->detached;
   if (detached.size() == detached.capacity()) detached.reserve(detached.empty() ? 8 : 2 * detached.size());
   xmlNode* parent = node->parent;
+  const bool attribute = node->type == XML_ATTRIBUTE_NODE;
   xmlUnlinkNode(node);
   detached.emplace_back(node);
-  if (parent) state_->childrenChanged(parent);
+  if (!parent) return;
+  if (attribute)
+    attributesChanged(parent);
+  else
+    childrenChanged(parent);
 }
 
 namespace {
@@ -90,7 +135,7 @@ TXMLNode* TXMLDocument::wrap(xmlNode* node, TXMLNode* host) {
   if (host) host->childrenWrapped_ = true;
   // A host that no longer wraps the parent chose the class under
   // registrations of its own, which the parent's lists may not share.
-  if (host && node->parent && node->parent->_private != host) state_->childrenChanged(node->parent);
+  if (host && node->parent && node->parent->_private != host) state_->classesChanged(node->parent);
   // Found again only once complete: should its registrations fail, the next
   // look-up makes a new object rather than hand out a half-made one.
   object->afterConstruction();
@@ -119,15 +164,8 @@ Ref<IXMLNode> TXMLDocument::bindRoot(std::u16string_view tag, NodeClass cls, std
   }
   xmlNode* root = xmlDocGetRootElement(s.doc.get());
   if (!root) {
-    XmlNodePtr made{xmlNewDocNode(s.doc.get(), nullptr, xml(s.rootBinding->tag), nullptr)};
-    if (!made) throw EXMLDocError("Out of memory");
-    if (!s.rootBinding->ns.empty()) {
-      xmlNs* ns = xmlNewNs(made.get(), xml(s.rootBinding->ns), nullptr);
-      if (!ns) throw EXMLDocError("Out of memory");
-      xmlSetNs(made.get(), ns);
-    }
-    root = made.release();
-    xmlDocSetRootElement(s.doc.get(), root);
+    auto* docNode = reinterpret_cast<xmlNode*>(s.doc.get());
+    root = s.insert(docNode, s.newElement(s.rootBinding->tag, nullptr, s.rootBinding->ns));
   }
   return wrap(root, nullptr)->ref();
 }

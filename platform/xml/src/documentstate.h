@@ -40,17 +40,35 @@ struct DocumentState {
   // binding); until then an element has had one object at most.
   bool objectsDropped = false;
 
+  // The one road for changing the tree: every node that the layer adds to
+  // it or takes out of it goes through insert and detach, which move on the
+  // versions below, so that no cache outlives what it describes.
+  //
+  // A new element of that name (UTF-8, checked by the caller) in ns; with ns
+  // null and declare not empty, in the namespace declare, declared on it as
+  // its default. Throws EXMLDocError when libxml2 cannot make it.
+  XmlNodePtr newElement(const std::string& name, xmlNs* ns, const std::string& declare = {});
+  // Puts node, which is in no tree, under parent: before `before` (one of
+  // parent's children, or of its attributes for an attribute), or after
+  // the last when before is null. An attribute goes among the element's
+  // attributes, anything else among its children (a text node does not
+  // merge with a neighbour: the caller adds one only where none stands).
+  // The node in the tree.
+  xmlNode* insert(xmlNode* parent, XmlNodePtr node, xmlNode* before = nullptr) noexcept;
+  // Takes the node out of its tree and keeps it until the document goes, so
+  // that objects over it and below it stay usable.
+  void detach(xmlNode* node);
+  // The classes that parent's children are wrapped in changed (a
+  // registration, or a host that no longer wraps parent).
+  void classesChanged(const xmlNode* parent) { childrenChanged(parent); }
+
   // What lists and look-ups remember of a parent's children (which stands
   // where, which is an item) holds while the parent's version stays the
-  // same. Every change to an element's children, or to the classes they are
-  // wrapped in, moves it on. Versions are kept only for parents that someone
-  // asked about; the pointer stays valid for the document's life.
+  // same; what they remember of an element's attributes, while its
+  // attribute version does. Versions are kept only for nodes that someone
+  // asked about; the pointers stay valid for the document's life.
   const uint64_t* childVersion(const xmlNode* parent) { return &childVersions_[parent]; }
-  void childrenChanged(const xmlNode* parent) {
-    if (childVersions_.empty()) return;
-    auto it = childVersions_.find(parent);
-    if (it != childVersions_.end()) ++it->second;
-  }
+  const uint64_t* attributeVersion(const xmlNode* element) { return &attributeVersions_[element]; }
 
   // The child that a long look-up by name found under that parent, or null;
   // valid while the parent's version stays as it was when remembered.
@@ -62,7 +80,16 @@ struct DocumentState {
   void rememberChild(const xmlNode* parent, std::string_view name, xmlNode* child);
 
  private:
+  static void moveOn(std::unordered_map<const xmlNode*, uint64_t>& versions, const xmlNode* n) {
+    if (versions.empty()) return;
+    auto it = versions.find(n);
+    if (it != versions.end()) ++it->second;
+  }
+  void childrenChanged(const xmlNode* parent) { moveOn(childVersions_, parent); }
+  void attributesChanged(const xmlNode* element) { moveOn(attributeVersions_, element); }
+
   std::unordered_map<const xmlNode*, uint64_t> childVersions_;
+  std::unordered_map<const xmlNode*, uint64_t> attributeVersions_;
   struct KnownChild {
     const xmlNode* parent;
     std::string name;

@@ -71,7 +71,7 @@ xmlAttr* findAttribute(const xmlNode* element, std::string_view name) {
 // the element's namespaces, not its attributes: a name that would make a
 // second one is refused, as is a second attribute of one namespace and
 // local name; either would give a file that no reader takes.
-xmlAttr* newAttribute(xmlNode* element, const std::string& name) {
+xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string& name) {
   if (element->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
   if (name == "xmlns" || name.rfind("xmlns:", 0) == 0)
     throw EXMLDocError("\"" + name + "\" would declare a namespace, not add an attribute");
@@ -86,8 +86,11 @@ xmlAttr* newAttribute(xmlNode* element, const std::string& name) {
         throw EXMLDocError("The element already has the attribute \"" + local + "\" in that namespace");
     }
   }
-  xmlAttr* a = xmlNewNsProp(element, ns, xml(local), reinterpret_cast<const xmlChar*>(""));
+  xmlAttr* a = xmlNewDocProp(element->doc, xml(local), reinterpret_cast<const xmlChar*>(""));
+  XmlNodePtr made{reinterpret_cast<xmlNode*>(a)};
   if (!a) throw EXMLDocError("Out of memory");
+  a->ns = ns;
+  state.insert(element, std::move(made));
   return a;
 }
 }  // namespace
@@ -123,7 +126,7 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     if (host_->node_->type != XML_ELEMENT_NODE || !object || object->node_->parent != host_->node_ ||
         object->node_->type == XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not a child of this element");
-    host_->document_->detach(object->node_);
+    host_->document_->state_->detach(object->node_);
   }
 
  private:
@@ -154,14 +157,14 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
     std::string wanted = heldText(name);
     xmlAttr* a = findAttribute(host_->node_, wanted);
-    if (!a) a = newAttribute(host_->node_, wanted);
+    if (!a) a = newAttribute(*host_->document_->state_, host_->node_, wanted);
     return wrap(a);
   }
   void remove(const Ref<IXMLNode>& node) override {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
     if (!object || object->node_->parent != host_->node_ || object->node_->type != XML_ATTRIBUTE_NODE)
       throw EXMLDocError("Node is not an attribute of this element");
-    host_->document_->detach(object->node_);
+    host_->document_->state_->detach(object->node_);
   }
 
  private:
@@ -230,19 +233,23 @@ bool TXMLNode::hasChildNodes() const { return firstChild(node_) != nullptr; }
 namespace {
 // The one text or CDATA child through which an element's text is read and
 // written; an element without children first gets an empty text node.
-xmlNode* textNodeOf(xmlNode* element) {
+xmlNode* textNodeOf(DocumentState& state, xmlNode* element) {
   if (!element->children) {
     XmlNodePtr made{xmlNewDocText(element->doc, reinterpret_cast<const xmlChar*>(""))};
     if (!made) throw EXMLDocError("Out of memory");
-    return xmlAddChild(element, made.release());
+    return state.insert(element, std::move(made));
   }
   xmlNode* only = element->children;
   if (only == element->last && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) return only;
   throw EXMLDocError("Element does not contain a single text node");
 }
 // An element's text content, read and written through that node.
-std::u16string elementText(xmlNode* element) { return toUtf16(chars(textNodeOf(element)->content)); }
-void setElementText(xmlNode* element, const std::string& value) { xmlNodeSetContent(textNodeOf(element), xml(value)); }
+std::u16string elementText(DocumentState& state, xmlNode* element) {
+  return toUtf16(chars(textNodeOf(state, element)->content));
+}
+void setElementText(DocumentState& state, xmlNode* element, const std::string& value) {
+  xmlNodeSetContent(textNodeOf(state, element), xml(value));
+}
 // An attribute's value as its text nodes hold it; character references and
 // the five predefined entities are text already. No entity is substituted:
 // a value holding a reference to one fails, as an element holding one does.
@@ -258,7 +265,7 @@ std::u16string attributeText(const xmlAttr* a) {
 
 std::u16string TXMLNode::text() {
   switch (node_->type) {
-    case XML_ELEMENT_NODE: return elementText(node_);
+    case XML_ELEMENT_NODE: return elementText(*document_->state_, node_);
     case XML_ATTRIBUTE_NODE: return attributeText(reinterpret_cast<xmlAttr*>(node_));
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
@@ -271,7 +278,7 @@ std::u16string TXMLNode::text() {
 void TXMLNode::setText(const std::u16string& value) {
   std::string v = heldText(value);
   switch (node_->type) {
-    case XML_ELEMENT_NODE: setElementText(node_, v); break;
+    case XML_ELEMENT_NODE: setElementText(*document_->state_, node_, v); break;
     case XML_ATTRIBUTE_NODE: setAttributeText(node_, v); break;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
@@ -291,11 +298,9 @@ void TXMLNode::setAttributeText(xmlNode* attribute, const std::string& value) {
     made.reset(xmlNewDocText(attribute->doc, reinterpret_cast<const xmlChar*>("")));
     if (!made) throw EXMLDocError("Out of memory");
   }
-  while (xmlNode* rest = text ? text->next : attribute->children) document_->detach(rest);
-  if (made) {
-    text = made.release();
-    xmlAddChild(attribute, text);
-  }
+  DocumentState& state = *document_->state_;
+  while (xmlNode* rest = text ? text->next : attribute->children) state.detach(rest);
+  if (made) text = state.insert(attribute, std::move(made));
   xmlNodeSetContent(text, xml(value));
 }
 
@@ -309,11 +314,11 @@ void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u
   std::string n = heldText(name);
   xmlAttr* a = findAttribute(node_, n);
   if (!value) {
-    if (a) document_->detach(reinterpret_cast<xmlNode*>(a));
+    if (a) document_->state_->detach(reinterpret_cast<xmlNode*>(a));
     return;
   }
   std::string v = heldText(*value);
-  if (!a) a = newAttribute(node_, n);
+  if (!a) a = newAttribute(*document_->state_, node_, n);
   setAttributeText(reinterpret_cast<xmlNode*>(a), v);
 }
 
@@ -350,7 +355,7 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
       }
     }
   }
-  document_->state_->childrenChanged(node_);
+  document_->state_->classesChanged(node_);
 }
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
@@ -405,12 +410,8 @@ xmlNode* TXMLNode::findOrCreateChildElement(std::string_view name) {
   if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has child elements");
   // The new element takes the parent's prefix and namespace, and no
   // declaration of its own.
-  XmlNodePtr made{xmlNewDocNode(node_->doc, node_->ns, xml(std::string(name)), nullptr)};
-  if (!made) throw EXMLDocError("Out of memory");
-  c = made.release();
-  xmlAddChild(node_, c);
-  document_->state_->childrenChanged(node_);
-  return c;
+  DocumentState& state = *document_->state_;
+  return state.insert(node_, state.newElement(std::string(name), node_->ns));
 }
 
 std::u16string TXMLNode::attributeValue(std::u16string_view name) {
@@ -423,10 +424,12 @@ Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) { return childNod
 
 // The element accessors reach the element without wrapping it: reading the
 // fields of many records then makes no node object per field.
-std::u16string TXMLNode::childText(std::u16string_view name) { return elementText(requiredChildElement(name)); }
+std::u16string TXMLNode::childText(std::u16string_view name) {
+  return elementText(*document_->state_, requiredChildElement(name));
+}
 
 void TXMLNode::setChildText(std::u16string_view name, const std::u16string& value) {
-  setElementText(requiredChildElement(name), heldText(value));
+  setElementText(*document_->state_, requiredChildElement(name), heldText(value));
 }
 
 namespace {

@@ -83,9 +83,6 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // A document over the tree a parse made, which it now owns.
   static Ref<TXMLDocument> takeLoaded(_xmlDoc* doc);
   TXMLNode* adopt(std::unique_ptr<TXMLNode> node);
-  // Takes the node out of its tree and keeps it until the document goes, so
-  // that objects over it and below it stay usable.
-  void detach(_xmlNode* node);
 
   std::unique_ptr<xmlimpl::DocumentState> state_;
 };
