@@ -706,12 +706,12 @@ TEST(InfCadList, RemovingANodeThatIsNoChildIsRefused) {
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   std::string before = body(root);
   Ref<IXMLInfCad> a = list->Get_Item(0);
-  EXPECT_ANY_THROW(list->Remove(a->childNodes()->at(0)));  // the record's xNome
-  EXPECT_ANY_THROW(list->Remove(root));                    // the owner's parent
-  EXPECT_ANY_THROW(list->Remove(root->attributeNodes()->find(u"versao")));
+  EXPECT_THROW(list->Remove(a->childNodes()->at(0)), EXMLDocError);  // the record's xNome
+  EXPECT_THROW(list->Remove(root), EXMLDocError);                    // the owner's parent
+  EXPECT_THROW(list->Remove(root->attributeNodes()->find(u"versao")), EXMLDocError);
   EXPECT_EQ(body(root), before);
   EXPECT_EQ(list->Remove(a), 0);
-  EXPECT_ANY_THROW(list->Remove(a));  // already out
+  EXPECT_THROW(list->Remove(a), EXMLDocError);  // already out
   EXPECT_EQ(list->Get_Count(), 2);
 }
 

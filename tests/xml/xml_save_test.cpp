@@ -84,6 +84,41 @@ TEST(Save, ToFileReplacesAnEarlierFileAndKeepsItsPermissions) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
 }
 
+// A new file gets the mode a file created by the process would get: 0666
+// less the umask.
+struct NewFileMode {
+  const char* name;
+  mode_t umask;
+  mode_t mode;
+  friend void PrintTo(const NewFileMode& c, std::ostream* os) { *os << c.name; }
+};
+
+class NewFileModeTest : public testing::TestWithParam<NewFileMode> {};
+
+TEST_P(NewFileModeTest, IsTheDefaultLessTheUmask) {
+  const NewFileMode& c = GetParam();
+  TempDir dir;
+  const mode_t before = ::umask(c.umask);
+  try {
+    smallDocument()->saveToFile(u16(dir / "new.xml"));
+  } catch (...) {
+    ::umask(before);
+    throw;
+  }
+  ::umask(before);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "new.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, NewFileModeTest,
+                         testing::Values(NewFileMode{"ReadableByAll", 022, 0644},
+                                         NewFileMode{"WritableByItsGroup", 002, 0664},
+                                         NewFileMode{"HiddenFromOthers", 027, 0640},
+                                         NewFileMode{"WritableByAll", 0, 0666},
+                                         NewFileMode{"OwnerOnly", 077, 0600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Save, ToFileInTheWorkingFolderByBareName) {
   TempDir dir;
   std::filesystem::path before = std::filesystem::current_path();
@@ -344,9 +379,16 @@ TEST(Save, ToFileKeepsTheOwnerAndGroupOfTheEarlierFile) {
 }
 
 // Characters that an XML 1.0 file cannot hold, not even as a reference.
-class UnwritableTest : public testing::TestWithParam<std::u16string> {};
+struct Unwritable {
+  const char* name;
+  char16_t character;
+  friend void PrintTo(const Unwritable& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnwritableTest : public testing::TestWithParam<Unwritable> {};
 
 TEST_P(UnwritableTest, ValueFailsTheSaveInsteadOfGoingMissing) {
+  const std::u16string character(1, GetParam().character);
   TempDir dir;
   writeFile(dir / "out.xml", "<earlier/>");
   for (bool inAttribute : {false, true}) {
@@ -354,9 +396,9 @@ TEST_P(UnwritableTest, ValueFailsTheSaveInsteadOfGoingMissing) {
     Ref<TXMLDocument> doc = smallDocument();
     Ref<ITestNode> root = testnodes::testRoot(doc);
     if (inAttribute)
-      root->writeAttr(u"versao", u"2" + GetParam() + u"00");
+      root->writeAttr(u"versao", u"2" + character + u"00");
     else
-      root->write(u"xNome", u"MERCADO" + GetParam() + u"CENTRAL");
+      root->write(u"xNome", u"MERCADO" + character + u"CENTRAL");
     try {
       doc->saveToBytes();
       ADD_FAILURE() << "written";
@@ -370,8 +412,10 @@ TEST_P(UnwritableTest, ValueFailsTheSaveInsteadOfGoingMissing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, UnwritableTest,
-                         testing::Values(std::u16string(1, u'\x01'), std::u16string(1, u'\x1F'),
-                                         std::u16string(1, u'\xFFFE'), std::u16string(1, u'\xFFFF')));
+                         testing::Values(Unwritable{"StartOfHeading", u'\x01'}, Unwritable{"UnitSeparator", u'\x1F'},
+                                         Unwritable{"NonCharacterFFFE", u'\xFFFE'},
+                                         Unwritable{"NonCharacterFFFF", u'\xFFFF'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the declaration
 
@@ -449,9 +493,11 @@ INSTANTIATE_TEST_SUITE_P(
     All, NotReadBackTest,
     testing::Values(
         NotReadBack{"CommentHoldingTwoHyphens", "<r><!--c--></r>",
-                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a--b"); }, "\"r\""},
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a--b"); },
+                    "\"r\" cannot be written so that it reads back as it is: Double hyphen within comment"},
         NotReadBack{"CommentEndingInAHyphen", "<r><!--c--></r>",
-                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a-"); }, "\"r\""},
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a-"); },
+                    "A comment in \"r\" cannot be written so that it reads back as it is: Double hyphen within comment"},
         NotReadBack{"InstructionHoldingItsEnd", "<r><?go now?></r>",
                     [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a ?> <x/>"); },
                     "The processing instruction \"go\""},
@@ -473,7 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "\"v\""},
         NotReadBack{"LineFeedInANamespaceUri", "<r xmlns:p=\"urn:a&#10;b\"><p:v>1</p:v></r>",
-                    [](const Ref<TXMLDocument>&) {}, "\"r\""},
+                    [](const Ref<TXMLDocument>&) {},
+                    "The element \"r\" cannot be written so that it reads back as it is"},
         NotReadBack{"CharacterTheEncodingCannotHoldInAComment",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><!--5 \xE2\x82\xAC--></r>",
                     [](const Ref<TXMLDocument>& d) { d->setEncoding(u"ISO-8859-1"); }, "A comment in \"r\""}),
