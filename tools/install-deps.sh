@@ -13,7 +13,7 @@ program=(
   libxml2-dev libjpeg-dev libxcb1-dev
   qt6-base-dev qt6-wayland qt6-translations-l10n libgl-dev
 )
-tests=(libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils)
+tests=(libgtest-dev libgmock-dev libbenchmark-dev)
 fuzzing=(clang libclang-rt-14-dev)
 
 case "${1:-all}" in

@@ -86,8 +86,7 @@ grep -q "run this as root, or install them: apt-get install make g++ .*qt6-wayla
 has "$err" cmake && fail "names an installed package: $err"
 
 run "nothing missing, neither root nor sudo" 1000 no tests cmake make g++ pkg-config libxml2-dev libjpeg-dev \
-  libxcb1-dev qt6-base-dev qt6-wayland qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  libxml2-utils
+  libxcb1-dev qt6-base-dev qt6-wayland qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
 [ "$status" -eq 0 ] || fail "status $status: $err"
 [ -z "$calls$out$err" ] || fail "did something: $calls $out $err"
 
