@@ -19,7 +19,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringView>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextCursor>
+#include <QToolButton>
 
 #include <optional>
 #include <utility>
@@ -91,6 +94,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
   setPixelSize(ui->GroupBox6, 13);
   showPicture(ui->Image1, QStringLiteral(":/pictures/Image1.jpg"));
   showPicture(ui->Image3, QStringLiteral(":/pictures/Image3.jpg"));
+
+  // A page control of one page has nothing to switch: Tab goes from an
+  // editor straight to the next control.
+  for (QTabWidget* pages : {ui->PageControl26, ui->PageControl1, ui->PageControl2, ui->PageControl3})
+    pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+  // The tabs' scroll buttons, where the captions do not fit, are for the
+  // mouse: the arrow keys on the tabs reach every page.
+  for (QToolButton* scroll : ui->PageControl25->tabBar()->findChildren<QToolButton*>())
+    scroll->setFocusPolicy(Qt::NoFocus);
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));

@@ -1,6 +1,7 @@
 #include "platform/ui/ValueListEditor.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -30,6 +31,7 @@ TValueListEditor::TValueListEditor(QWidget* parent) : QTableWidget(0, 2, parent)
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsMovable(false);
   setItemDelegateForColumn(kKeyColumn, new NoEditorDelegate(this));
+  setTabKeyNavigation(false);
   setContextMenuPolicy(Qt::NoContextMenu);
   setDragDropMode(QAbstractItemView::NoDragDrop);
   setSortingEnabled(false);
@@ -39,6 +41,69 @@ TValueListEditor::TValueListEditor(QWidget* parent) : QTableWidget(0, 2, parent)
 bool TValueListEditor::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
   if (index.isValid() && index.column() != kValueColumn) return false;
   return QTableWidget::edit(index, trigger, event);
+}
+
+QModelIndex TValueListEditor::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex index = QTableWidget::moveCursor(cursorAction, modifiers);
+  return index.isValid() ? index.siblingAtColumn(kValueColumn) : index;
+}
+
+QItemSelectionModel::SelectionFlags TValueListEditor::selectionCommand(const QModelIndex& index,
+                                                                       const QEvent* event) const {
+  if (index.isValid() && index.column() != kValueColumn) return QItemSelectionModel::NoUpdate;
+  return QTableWidget::selectionCommand(index, event);
+}
+
+void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableWidget::currentChanged(current, previous);
+  // Whatever put it on a key (a drag, a caller), the value of that row is
+  // the current cell.
+  if (current.isValid() && current.column() != kValueColumn)
+    selectionModel()->setCurrentIndex(current.siblingAtColumn(kValueColumn), QItemSelectionModel::ClearAndSelect);
+}
+
+void TValueListEditor::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Tab and Shift+Tab in a cell editor ask for the next or previous cell;
+  // here they leave the grid, as they do from the grid itself.
+  if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+    QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+    return;
+  }
+  QTableWidget::closeEditor(editor, hint);
+}
+
+void TValueListEditor::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && index.column() != kValueColumn) {
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+    return;
+  }
+  QTableWidget::mousePressEvent(event);
+}
+
+void TValueListEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && index.column() != kValueColumn) {
+    event->accept();
+    return;
+  }
+  QTableWidget::mouseDoubleClickEvent(event);
+}
+
+// Only the grid that has the focus shows a selected cell: the selection goes
+// when the focus leaves the grid (for its own cell editor too, which covers
+// the cell) and comes back on the current cell with the focus.
+void TValueListEditor::focusInEvent(QFocusEvent* event) {
+  QTableWidget::focusInEvent(event);
+  if (currentIndex().isValid())
+    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
+void TValueListEditor::focusOutEvent(QFocusEvent* event) {
+  QTableWidget::focusOutEvent(event);
+  clearSelection();
 }
 
 int TValueListEditor::findRow(const QString& key) const {

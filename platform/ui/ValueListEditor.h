@@ -2,6 +2,14 @@
 // key column fixed and the values edited in place. The user can change values
 // only: no key, menu or drag adds, removes or renames a row.
 //
+// The keyboard moves as in a grid editor whose key column is fixed: Tab and
+// Shift+Tab leave the grid for the next and previous control of the window,
+// also from a value being edited (the edit is kept); the arrow keys, Home,
+// End and the page keys move among the value cells. The key column never
+// holds the current cell nor the selection, and a click on a key moves
+// nothing. The current cell shows as selected only while the grid or its cell
+// editor has the focus, so one can tell which grid has it.
+//
 // Rows may also be put in as a window layout compiled by uic does it
 // (setRowCount, then setItem per cell); a cell without an item reads as empty
 // text. Key lookups ignore letter case (Unicode case folding) and the first
@@ -42,4 +50,13 @@ class TValueListEditor : public QTableWidget {
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,86 @@ TEST_F(ValueListEditorEditingTest, KeysNeitherAddNorRemoveRows) {
   }
   EXPECT_EQ(keys(), before);
   EXPECT_EQ(editor->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+// The key column is fixed: the cursor keys, clicks and callers all leave the
+// current cell and the selection in the value column.
+class ValueListEditorCursorTest : public ValueListEditorEditingTest {
+ protected:
+  void SetUp() override {
+    ValueListEditorEditingTest::SetUp();
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    editor->setCurrentCell(2, 1);
+  }
+
+  QModelIndexList selected() const { return editor->selectionModel()->selectedIndexes(); }
+};
+
+struct CursorMove {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int row;  // of the current cell afterwards, from the UF row (2)
+  friend void PrintTo(const CursorMove& c, std::ostream* os) { *os << c.name; }
+};
+
+class ValueListEditorCursorKeyTest : public ValueListEditorCursorTest,
+                                     public testing::WithParamInterface<CursorMove> {};
+
+TEST_P(ValueListEditorCursorKeyTest, StaysInTheValueColumn) {
+  QTest::keyClick(editor, GetParam().key, GetParam().modifiers);
+  EXPECT_EQ(editor->currentRow(), GetParam().row);
+  EXPECT_EQ(editor->currentColumn(), 1);
+  ASSERT_EQ(selected().size(), 1);
+  EXPECT_EQ(selected()[0], editor->currentIndex());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ValueListEditorCursorKeyTest,
+    testing::Values(CursorMove{"Left", Qt::Key_Left, Qt::NoModifier, 2},
+                    CursorMove{"Right", Qt::Key_Right, Qt::NoModifier, 2},
+                    CursorMove{"Up", Qt::Key_Up, Qt::NoModifier, 1},
+                    CursorMove{"Down", Qt::Key_Down, Qt::NoModifier, 3},
+                    CursorMove{"Home", Qt::Key_Home, Qt::NoModifier, 2},
+                    CursorMove{"End", Qt::Key_End, Qt::NoModifier, 2},
+                    CursorMove{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, 0},
+                    CursorMove{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, 5},
+                    CursorMove{"PageDown", Qt::Key_PageDown, Qt::NoModifier, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ValueListEditorCursorTest, ClickOnAKeyMovesNothing) {
+  const QRect key = editor->visualRect(editor->model()->index(4, 0));
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, key.center());
+  QTest::mouseDClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, key.center());
+
+  EXPECT_EQ(editor->currentRow(), 2);
+  EXPECT_EQ(editor->currentColumn(), 1);
+  ASSERT_EQ(selected().size(), 1);
+  EXPECT_EQ(selected()[0], editor->currentIndex());
+  EXPECT_EQ(cellEditor(4, 0), nullptr);
+}
+
+TEST_F(ValueListEditorCursorTest, ACurrentCellPutOnAKeyGoesToItsValue) {
+  editor->setCurrentCell(3, 0);
+  EXPECT_EQ(editor->currentRow(), 3);
+  EXPECT_EQ(editor->currentColumn(), 1);
+  ASSERT_EQ(selected().size(), 1);
+  EXPECT_EQ(selected()[0].column(), 1);
+}
+
+TEST_F(ValueListEditorCursorTest, SelectionShowsOnlyWhileTheGridHasTheFocus) {
+  auto* other = new QLineEdit(&window);
+  other->show();
+  ASSERT_EQ(selected().size(), 1);
+
+  other->setFocus();
+  EXPECT_TRUE(selected().isEmpty());
+  EXPECT_EQ(editor->currentRow(), 2) << "the current cell is kept";
+
+  editor->setFocus();
+  ASSERT_EQ(selected().size(), 1);
+  EXPECT_EQ(selected()[0], editor->model()->index(2, 1));
 }
 
 // The editor as the window's stored layout builds it through uic: rows from
