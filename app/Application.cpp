@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -49,15 +50,72 @@ QString shown(const char* name, const QByteArray& value) {
   return QString::fromLatin1(name) + u'=' + text;
 }
 
+const QString kNoWindow = QStringLiteral("não há tela onde abrir a janela (");
+
+// QT_QPA_PLATFORM naming only xcb and wayland, alone or as a list that Qt
+// tries in its order: each named display is tried, the list keeps those that
+// answer. Any other platform in it is left to Qt.
+std::optional<DisplayCheck> checkNamedPlatforms(const QByteArray& value) {
+  // An entry may carry options after a colon ("xcb:option"); Qt ignores case.
+  const auto platformName = [](const QByteArray& entry) {
+    const qsizetype colon = entry.indexOf(':');
+    return (colon < 0 ? entry : entry.left(colon)).trimmed().toLower();
+  };
+  QList<QByteArray> entries;
+  for (const QByteArray& entry : value.split(';')) {
+    if (entry.trimmed().isEmpty()) continue;
+    if (platformName(entry) != "xcb" && platformName(entry) != "wayland") return std::nullopt;
+    entries << entry;
+  }
+  if (entries.isEmpty()) return std::nullopt;
+
+  const QByteArray x11 = qgetenv("DISPLAY");
+  const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+  std::optional<std::shared_ptr<void>> x11Connection;
+  std::optional<bool> waylandReached;
+  QList<QByteArray> answered;
+  QStringList unreached;
+  bool noX11 = false;
+  for (const QByteArray& entry : entries) {
+    if (platformName(entry) == "xcb") {
+      if (!x11Connection) {
+        x11Connection = x11.isEmpty() ? nullptr : connectX11(x11);
+        if (x11.isEmpty())
+          noX11 = true;
+        else if (!*x11Connection)
+          unreached << shown("DISPLAY", x11);
+      }
+      if (*x11Connection) answered << entry;
+    } else {
+      if (!waylandReached) {
+        // Without WAYLAND_DISPLAY, Qt connects to the compositor's usual name.
+        waylandReached = canReachWayland(wayland.isEmpty() ? QByteArrayLiteral("wayland-0") : wayland);
+        if (!*waylandReached)
+          unreached << (wayland.isEmpty() ? QStringLiteral("wayland-0") : shown("WAYLAND_DISPLAY", wayland));
+      }
+      if (*waylandReached) answered << entry;
+    }
+  }
+  std::shared_ptr<void> connection = x11Connection ? *x11Connection : nullptr;
+  if (answered.isEmpty()) {
+    QStringList why;
+    if (!unreached.isEmpty()) why << QStringLiteral("não foi possível alcançar ") + unreached.join(QStringLiteral(" nem "));
+    if (noX11) why << QStringLiteral("DISPLAY está vazio");
+    return DisplayCheck{{}, kNoWindow + shown("QT_QPA_PLATFORM", value) + QStringLiteral(": ") +
+                                why.join(QStringLiteral("; ")) + u')', nullptr};
+  }
+  if (answered == entries) return DisplayCheck{{}, {}, std::move(connection)};
+  return DisplayCheck{answered.join(';'), {}, std::move(connection)};
+}
+
 }  // namespace
 
 DisplayCheck CheckDisplay() {
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return {{}, {}, nullptr};
+  const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+  if (!named.isEmpty()) return checkNamedPlatforms(named).value_or(DisplayCheck{{}, {}, nullptr});
   const QByteArray x11 = qgetenv("DISPLAY");
   const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-  const auto noWindow = [](const QString& why) {
-    return DisplayCheck{{}, QStringLiteral("não há tela onde abrir a janela (") + why + u')', nullptr};
-  };
+  const auto noWindow = [](const QString& why) { return DisplayCheck{{}, kNoWindow + why + u')', nullptr}; };
   if (x11.isEmpty() && wayland.isEmpty())
     return noWindow(QStringLiteral("DISPLAY, WAYLAND_DISPLAY e QT_QPA_PLATFORM estão vazios"));
 

@@ -19,12 +19,18 @@ struct DisplayCheck {
 };
 
 // Reads QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY (a socket name under
-// XDG_RUNTIME_DIR, or a full path). A QT_QPA_PLATFORM that is set is left to
-// Qt. Otherwise each display that is set is tried: an X server by connecting
-// to it as a client does, a Wayland compositor by connecting to its socket.
-// When only one of the two answers, platform names it, so that Qt does not
-// start on the other; when none is set or none answers, problem says so and
-// names each display that did not answer.
+// XDG_RUNTIME_DIR, or a full path). A display is tried as a client would:
+// an X server by connecting to it, a Wayland compositor by connecting to its
+// socket.
+// - QT_QPA_PLATFORM unset: each display that is set is tried. When only one
+//   of the two answers, platform names it, so that Qt does not start on the
+//   other; when none is set or none answers, problem says so and names each
+//   display that did not answer.
+// - QT_QPA_PLATFORM naming only xcb and wayland (one, or a list separated by
+//   ";"): the display of each is tried (WAYLAND_DISPLAY unset: wayland-0).
+//   When some do not answer, platform keeps the entries that do; when none
+//   answers, problem names QT_QPA_PLATFORM and the displays.
+// - Any other QT_QPA_PLATFORM is left to Qt.
 DisplayCheck CheckDisplay();
 
 // The application object. An exception that a command lets escape does not

@@ -167,7 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
         NoDisplayCase{"Neither",
                       {{"DISPLAY", "%X%"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}, {"WAYLAND_DISPLAY", "gone"}},
                       "não foi possível alcançar DISPLAY=%X% nem WAYLAND_DISPLAY=gone"},
-        NoDisplayCase{"LineBreakInTheName", {{"DISPLAY", "%X%\n"}}, "não foi possível alcançar DISPLAY=%X%?"}),
+        NoDisplayCase{"LineBreakInTheName", {{"DISPLAY", "%X%\n"}}, "não foi possível alcançar DISPLAY=%X%?"},
+        // Where Qt would abort on the platform it was told to use.
+        NoDisplayCase{"NamedXcbWithoutXServer", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", "%X%"}},
+                      "QT_QPA_PLATFORM=xcb: não foi possível alcançar DISPLAY=%X%"},
+        NoDisplayCase{"NamedXcbWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}},
+                      "QT_QPA_PLATFORM=xcb: DISPLAY está vazio"},
+        NoDisplayCase{"NamedInCapitals", {{"QT_QPA_PLATFORM", "XCB"}, {"DISPLAY", "%X%"}},
+                      "QT_QPA_PLATFORM=XCB: não foi possível alcançar DISPLAY=%X%"},
+        NoDisplayCase{"NamedWaylandWithoutCompositor",
+                      {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}, {"WAYLAND_DISPLAY", "wayland-9"}},
+                      "QT_QPA_PLATFORM=wayland: não foi possível alcançar WAYLAND_DISPLAY=wayland-9"},
+        NoDisplayCase{"NamedWaylandWithoutWaylandDisplay",
+                      {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}, {"DISPLAY", "%X%"}},
+                      "QT_QPA_PLATFORM=wayland: não foi possível alcançar wayland-0"},
+        NoDisplayCase{"NamedListNeitherAnswers",
+                      {{"QT_QPA_PLATFORM", "wayland;xcb"},
+                       {"DISPLAY", "%X%"},
+                       {"XDG_RUNTIME_DIR", "%RUNTIME%"},
+                       {"WAYLAND_DISPLAY", "gone"}},
+                      "QT_QPA_PLATFORM=wayland;xcb: não foi possível alcançar WAYLAND_DISPLAY=gone nem DISPLAY=%X%"},
+        NoDisplayCase{"NamedListWithOptionsAndNoDisplay",
+                      {{"QT_QPA_PLATFORM", "xcb:nograb;wayland"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}},
+                      "QT_QPA_PLATFORM=xcb:nograb;wayland: não foi possível alcançar wayland-0; DISPLAY está vazio"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A receiver whose handling of an event fails, as a command might.
@@ -258,7 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Qt is kept from the X server that is not there.
         DisplayCase{"WaylandWhenTheXServerIsNotThere",
                     {{"DISPLAY", "%X%"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}, {"WAYLAND_DISPLAY", "listening"}},
-                    "wayland"}),
+                    "wayland"},
+        DisplayCase{"NamedWaylandThatAnswersIsKept",
+                    {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}, {"WAYLAND_DISPLAY", "listening"}},
+                    ""},
+        DisplayCase{"NamedListKeepsWhatAnswers",
+                    {{"QT_QPA_PLATFORM", "xcb;wayland:option"}, {"DISPLAY", "%X%"}, {"WAYLAND_DISPLAY", "%LISTENING%"}},
+                    "wayland:option"},
+        DisplayCase{"NamedListWithAnotherPlatformIsLeftToQt",
+                    {{"QT_QPA_PLATFORM", "wayland;offscreen"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}, {"WAYLAND_DISPLAY", "gone"}},
+                    ""},
+        DisplayCase{"OtherPlatformWhoseNameBeginsLikeOneIsLeftToQt",
+                    {{"QT_QPA_PLATFORM", "wayland-egl"}, {"XDG_RUNTIME_DIR", "%RUNTIME%"}, {"WAYLAND_DISPLAY", "gone"}},
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
