@@ -7,7 +7,7 @@
 
 #include "platform/ui/ValueListEditor.h"
 #include "platform/ui/WebBrowser.h"
-#include "tests/xml/test_files.h"
+#include "support/test_files.h"
 
 #include <QDateTime>
 #include <QFile>

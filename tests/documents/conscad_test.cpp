@@ -9,7 +9,7 @@
 #include "documents/consCad_v200.h"
 #include "documents/nfe_namespace.h"
 #include "platform/xml/xmldocument.h"
-#include "xml/test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "documents/consCad_v200.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
-#include "xml/test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "documents/nfe_namespace.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
-#include "load_response.h"
-#include "xml/test_files.h"
+#include "support/load_response.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
-#include "load_response.h"
-#include "xml/test_files.h"
+#include "support/load_response.h"
+#include "support/test_files.h"
 
 namespace {
 

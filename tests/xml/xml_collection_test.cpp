@@ -10,7 +10,7 @@
 
 #include "platform/xml/xmlcollection.h"
 #include "platform/xml/xmldocument.h"
-#include "test_nodes.h"
+#include "support/test_nodes.h"
 
 namespace {
 

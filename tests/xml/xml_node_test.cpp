@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/xml/xmldocument.h"
-#include "test_nodes.h"
+#include "support/test_nodes.h"
 
 namespace {
 

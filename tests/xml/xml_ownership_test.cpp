@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/xml/xmldocument.h"
-#include "test_nodes.h"
+#include "support/test_nodes.h"
 
 namespace {
 long allocationsLeft = -1;  // negative: no allocation fails

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/xml/xmldocument.h"
-#include "test_files.h"
-#include "test_nodes.h"
+#include "support/test_files.h"
+#include "support/test_nodes.h"
 
 namespace {
 

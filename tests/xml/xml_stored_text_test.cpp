@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/xml/xmldocument.h"
-#include "test_nodes.h"
+#include "support/test_nodes.h"
 
 namespace {
 

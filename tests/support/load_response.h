@@ -4,7 +4,7 @@
 #include <string>
 
 #include "documents/retConsCad_v200.h"
-#include "xml/test_files.h"
+#include "support/test_files.h"
 
 namespace testfiles {
 
