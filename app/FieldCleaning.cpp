@@ -37,7 +37,7 @@ QString ReplaceAccents(const QString& Source) {
   return result;
 }
 
-bool CleanField(TValueListEditor* Editor, const QString& Key, QChar Kind, int MaxLen) {
+bool CleanField(TValueListEditor* Editor, const QString& Key, FieldKind Kind, int MaxLen) {
   constexpr qsizetype filterLimit = 255;
   QString value = Editor->value(Key);
   qsizetype begin = 0, end = value.size();

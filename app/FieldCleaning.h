@@ -6,6 +6,11 @@
 
 class TValueListEditor;
 
+// The kind of a field that is cleaned: "C" or "c" a text field; "N", "n",
+// "D" or "d" a numeric one; any other letter a field that is only trimmed
+// and cut.
+using FieldKind = QChar;
+
 // Allowed characters of a text field ("C"): capitals, the accented letters of
 // Portuguese, space, digits and most punctuation; lower-case a-z pass through
 // the upper-casing rule of FilterChars.
@@ -36,4 +41,4 @@ QString ReplaceAccents(const QString& Source);
 // filter by Kind ("C"/"c" text, "N"/"n"/"D"/"d" numeric, others none; at most
 // 255 characters pass), and for text fields replace accents. True when the
 // row is not empty afterwards.
-bool CleanField(TValueListEditor* Editor, const QString& Key, QChar Kind, int MaxLen);
+bool CleanField(TValueListEditor* Editor, const QString& Key, FieldKind Kind, int MaxLen);

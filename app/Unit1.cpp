@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/FieldCleaning.h"
+#include "documents/consCad_fields.h"
 #include "documents/consCad_v200.h"
 #include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
@@ -25,6 +26,7 @@
 #include <QToolButton>
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -191,18 +193,48 @@ void writeRows(const std::vector<RowValue>& rows) {
 
 }  // namespace
 
+namespace {
+
+// The rows that "1.Novo" cleans and writes, in this order: each is cleaned
+// as a field of its kind, cut to its longest length, and written into the
+// request when something is left. CNPJ and CPF are never written.
+struct NewRequestRow {
+  TValueListEditor* Ui::TForm1::*editor;
+  const char16_t* key;
+  FieldKind kind;
+  int maxLen;
+};
+constexpr NewRequestRow kNewRequestRows[] = {
+    {&Ui::TForm1::ValueListEditor76, u"versao", u'N', 4},
+    {&Ui::TForm1::ValueListEditor77, u"xServ", u'C', 8},
+    {&Ui::TForm1::ValueListEditor77, u"UF", u'C', 2},
+    {&Ui::TForm1::ValueListEditor77, u"IE", u'C', 14},
+};
+
+// Writes value with the setter of the request's field of that key: the
+// root's attribute, or an element of infCons, which the first such write
+// makes.
+void writeRequestField(consCad_v200::IXMLTConsCad& root, std::u16string_view key, const std::u16string& value) {
+  for (const auto& field : consCad_v200::rootFields) {
+    if (field.key == key) return field.writeTo(root, value);
+  }
+  for (const auto& field : consCad_v200::infConsFields) {
+    if (field.key == key) return field.writeTo(*root.Get_infCons(), value);
+  }
+  throw EXMLDocError("The request has no field of that name");
+}
+
+}  // namespace
+
 void TForm1::Button10Click() {
   try {
     ConsCadDoc = consCad_v200::NewConsCad();
     ConsCadDoc->ownerDocument()->setEncoding(u"UTF-8");
-    if (CleanField(ui->ValueListEditor76, QStringLiteral("versao"), u'N', 4))
-      ConsCadDoc->Set_versao(toDoc(ui->ValueListEditor76->value(QStringLiteral("versao"))));
-    if (CleanField(ui->ValueListEditor77, QStringLiteral("xServ"), u'C', 8))
-      ConsCadDoc->Get_infCons()->Set_xServ(toDoc(ui->ValueListEditor77->value(QStringLiteral("xServ"))));
-    if (CleanField(ui->ValueListEditor77, QStringLiteral("UF"), u'C', 2))
-      ConsCadDoc->Get_infCons()->Set_UF(toDoc(ui->ValueListEditor77->value(QStringLiteral("UF"))));
-    if (CleanField(ui->ValueListEditor77, QStringLiteral("IE"), u'C', 14))
-      ConsCadDoc->Get_infCons()->Set_IE(toDoc(ui->ValueListEditor77->value(QStringLiteral("IE"))));
+    for (const NewRequestRow& row : kNewRequestRows) {
+      TValueListEditor* editor = ui.get()->*row.editor;
+      const QString key = QString::fromUtf16(row.key);
+      if (CleanField(editor, key, row.kind, row.maxLen)) writeRequestField(*ConsCadDoc, row.key, toDoc(editor->value(key)));
+    }
     Log(kNovoOk);
   } catch (...) {
     Log(kNovoFailed);

@@ -6,22 +6,15 @@
 #pragma once
 
 #include "documents/retConsCad_v200.h"
+#include "documents/text_field.h"
 
 #include <cstddef>
 #include <iterator>
-#include <string>
 
 namespace retConsCad_v200 {
 
 template <class Node>
-struct ResponseField {
-  const char16_t* key;
-  std::u16string (Node::*read)();
-  void (Node::*write)(const std::u16string&);
-
-  std::u16string readFrom(Node& node) const { return (node.*read)(); }
-  void writeTo(Node& node, const std::u16string& value) const { (node.*write)(value); }
-};
+using ResponseField = TextField<Node>;
 
 inline constexpr ResponseField<IXMLTRetConsCad> rootFields[] = {
     {u"versao", &IXMLTRetConsCad::Get_versao, &IXMLTRetConsCad::Set_versao},

@@ -3,6 +3,7 @@
 // every getter and the generic node interface, changed by the writes (the
 // generic ones and the typed setters, each read back), read once more, and
 // saved: the saved file must load again to the same content.
+#include "documents/consCad_fields.h"
 #include "documents/consCad_v200.h"
 #include "fuzz/fuzz_reload.h"
 #include "fuzz/fuzz_support.h"
@@ -29,20 +30,6 @@ const Paths& paths() {
   return p;
 }
 
-// The request's text values, with their getters and setters.
-template <class Node>
-struct Field {
-  const char* key;
-  std::u16string (Node::*read)();
-  void (Node::*write)(const std::u16string&);
-};
-constexpr Field<IXMLTConsCad> rootFields[] = {{"versao", &IXMLTConsCad::Get_versao, &IXMLTConsCad::Set_versao}};
-constexpr Field<IXMLInfCons> infConsFields[] = {{"xServ", &IXMLInfCons::Get_xServ, &IXMLInfCons::Set_xServ},
-                                                {"UF", &IXMLInfCons::Get_UF, &IXMLInfCons::Set_UF},
-                                                {"IE", &IXMLInfCons::Get_IE, &IXMLInfCons::Set_IE},
-                                                {"CNPJ", &IXMLInfCons::Get_CNPJ, &IXMLInfCons::Set_CNPJ},
-                                                {"CPF", &IXMLInfCons::Get_CPF, &IXMLInfCons::Set_CPF}};
-
 Ref<IXMLInfCons> infConsOf(const Ref<IXMLTConsCad>& root) {
   Ref<IXMLInfCons> infCons = *expect<>("Get_infCons", [&] { return root->Get_infCons(); });
   if (!infCons) finding("Get_infCons gave no node");
@@ -53,26 +40,25 @@ Ref<IXMLInfCons> infConsOf(const Ref<IXMLTConsCad>& root) {
 
 // Every getter, twice each, then the whole tree; the nodes met go to pool.
 void readAll(const Ref<IXMLTConsCad>& root, fuzz::Pool* pool) {
-  for (const auto& f : rootFields) readText(f.key, [&] { return ((*root).*f.read)(); });
+  for (const auto& f : rootFields) readText(toUtf8(f.key), [&] { return f.readFrom(*root); });
   Ref<IXMLInfCons> infCons = infConsOf(root);
-  for (const auto& f : infConsFields) readText(f.key, [&] { return ((*infCons).*f.read)(); });
+  for (const auto& f : infConsFields) readText(toUtf8(f.key), [&] { return f.readFrom(*infCons); });
   int budget = 2000;
   fuzz::walk(root, budget, pool);
 }
 
 template <class Node, size_t N>
-void typedWrite(fuzz::Ops& ops, Node& node, const Field<Node> (&fields)[N]) {
-  const Field<Node>& f = fields[ops.below(N)];
+void typedWrite(fuzz::Ops& ops, Node& node, const RequestField<Node> (&fields)[N]) {
+  const RequestField<Node>& f = fields[ops.below(N)];
+  const std::string key = toUtf8(f.key);
   const std::u16string value = ops.value();
-  if (fuzz::tracing())
-    fuzz::trace(toUtf8(node.nodeName()) + ": Set_" + f.key + "(" + fuzz::shown(value) + ")");
-  if (!expect<EXMLDocError>(f.key, [&] {
-        (node.*f.write)(value);
+  if (fuzz::tracing()) fuzz::trace(toUtf8(node.nodeName()) + ": Set_" + key + "(" + fuzz::shown(value) + ")");
+  if (!expect<EXMLDocError>(key, [&] {
+        f.writeTo(node, value);
         return true;
       }))
     return;
-  fuzz::checkReadBack(f.key, value, expect<EXMLDocError>(f.key, [&] { return (node.*f.read)(); }),
-                      node.ownerDocument());
+  fuzz::checkReadBack(key, value, expect<EXMLDocError>(key, [&] { return f.readFrom(node); }), node.ownerDocument());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/consCad_fields.h"
 #include "documents/consCad_v200.h"
 #include "documents/nfe_namespace.h"
 #include "platform/xml/xmldocument.h"
@@ -382,6 +383,45 @@ TEST(ConsCad, ReplacingTheRequestLeavesEarlierNodesUsable) {
   doc = NewConsCad();  // as "1.Novo" replaces ConsCadDoc
   EXPECT_EQ(infCons->Get_UF(), u"BA");
   EXPECT_EQ(body(doc), "<ConsCad xmlns=\"" NS "\"/>");
+}
+
+// ---------------------------------------------------------------- the table of fields
+
+// Every setter of the table writes the attribute or element its key names:
+// each element appended in the table's order, holding "1" and its key.
+TEST(RequestFields, EachWriteReachesTheNodeOfItsKey) {
+  Ref<IXMLTConsCad> root = NewConsCad();
+  for (const auto& field : rootFields) field.writeTo(*root, u"1" + std::u16string(field.key));
+  EXPECT_EQ(root->attribute(u"versao"), u"1versao");
+
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  for (const auto& field : infConsFields) field.writeTo(*infCons, u"1" + std::u16string(field.key));
+  Ref<IXMLNodeList> children = infCons->childNodes();
+  ASSERT_EQ(children->count(), static_cast<int32_t>(std::size(infConsFields)));
+  for (int32_t i = 0; i < children->count(); ++i) {
+    EXPECT_EQ(children->at(i)->nodeName(), infConsFields[i].key);
+    EXPECT_EQ(children->at(i)->text(), u"1" + std::u16string(infConsFields[i].key));
+  }
+}
+
+// Every getter of the table reads the node its key names, wherever it
+// stands, and the table holds the request tab's rows in their order.
+TEST(RequestFields, EachReadFindsTheNodeOfItsKeyInTheTabsOrder) {
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns='" NS "' versao='2.00'><infCons><CPF>0CPF</CPF>"
+                                       "<CNPJ>0CNPJ</CNPJ><IE>0IE</IE><UF>0UF</UF><xServ>0xServ</xServ>"
+                                       "</infCons></ConsCad>");
+  std::vector<std::u16string> keys;
+  for (const auto& field : rootFields) {
+    EXPECT_EQ(field.readFrom(*root), u"2.00");
+    keys.push_back(field.key);
+  }
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  for (const auto& field : infConsFields) {
+    EXPECT_EQ(field.readFrom(*infCons), u"0" + std::u16string(field.key));
+    keys.push_back(field.key);
+  }
+  EXPECT_EQ(infCons->childNodes()->count(), 5) << "nothing was missing, so nothing was added";
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"versao", u"xServ", u"UF", u"IE", u"CNPJ", u"CPF"}));
 }
 
 }  // namespace
