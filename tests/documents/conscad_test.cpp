@@ -150,6 +150,34 @@ INSTANTIATE_TEST_SUITE_P(
               "<xServ>CONSULTA \xE2\x80\x93 S\xC3\xA3o Jo\xC3\xA3o</xServ>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fault: built with clang, Set_CPF of a text holding U+0000 first added an
+// empty CPF element and then refused the text. A refused write must leave
+// the request as it was, whatever order the compiler picks.
+struct RefusedWrite {
+  const char* name;
+  void (IXMLInfCons::*set)(const std::u16string&);
+  std::u16string value;
+  friend void PrintTo(const RefusedWrite& c, std::ostream* os) { *os << c.name; }
+};
+class RefusedWriteTest : public testing::TestWithParam<RefusedWrite> {};
+
+TEST_P(RefusedWriteTest, RefusedWriteChangesNothing) {
+  Ref<IXMLTConsCad> root = NewConsCad();
+  Ref<IXMLInfCons> infCons = root->Get_infCons();
+  infCons->Set_UF(u"BA");
+  const std::string before = root->ownerDocument()->saveToBytes();
+  EXPECT_THROW((infCons.get()->*GetParam().set)(GetParam().value), EXMLDocError);
+  EXPECT_EQ(root->ownerDocument()->saveToBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RefusedWriteTest,
+    testing::Values(RefusedWrite{"CPFWithNul", &IXMLInfCons::Set_CPF, std::u16string(u"123\0" "456", 7)},
+                    RefusedWrite{"CNPJWithLoneSurrogate", &IXMLInfCons::Set_CNPJ, u"1\xDC00"},
+                    RefusedWrite{"ExistingUFWithNul", &IXMLInfCons::Set_UF, std::u16string(u"\0", 1)},
+                    RefusedWrite{"XServWithLoneHighSurrogate", &IXMLInfCons::Set_xServ, u"CONS\xD800"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- reopening
 
 TEST(LoadConsCad, ReadsBackWhatWasWritten) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -282,7 +283,81 @@ INSTANTIATE_TEST_SUITE_P(
         Unholdable{"AttributeNodeTextWithLoneSurrogate",
                    [](const auto& r) { r->attributeNodes()->findOrCreate(u"v")->setText(kLoneLow); }},
         Unholdable{"AttributeNameWithNul", [](const auto& r) { r->setAttribute(kNulInside, u"1"); }},
-        Unholdable{"ElementNameWithNul", [](const auto& r) { r->childNodes()->findOrCreate(kNulInside); }}),
+        Unholdable{"ElementNameWithNul", [](const auto& r) { r->childNodes()->findOrCreate(kNulInside); }},
+        Unholdable{"ElementNameWithLoneSurrogate", [](const auto& r) { r->childNodes()->findOrCreate(kLoneLow); }},
+        // Whichever the compiler evaluates first, the value is checked
+        // before the look-up adds the missing element.
+        Unholdable{"MissingElementTextWithNul", [](const auto& r) { r->write(u"b", kNulInside); }},
+        Unholdable{"MissingElementTextWithLoneSurrogate", [](const auto& r) { r->write(u"b", kLoneHighAtEnd); }},
+        Unholdable{"ElementWrittenByNameWithNul", [](const auto& r) { r->write(kNulInside, u"1"); }},
+        Unholdable{"ElementReadByNameWithLoneSurrogate", [](const auto& r) { r->read(kLoneHighAtEnd); }},
+        Unholdable{"AttributeReadByNameWithNul", [](const auto& r) { r->readAttr(kNulInside); }},
+        Unholdable{"AttributeWrittenByNameWithLoneSurrogate", [](const auto& r) { r->writeAttr(kLoneLow, u"1"); }},
+        Unholdable{"AttributeNodeByNameWithLoneSurrogate",
+                   [](const auto& r) { r->attributeNodes()->findOrCreate(kLoneHighAtEnd); }},
+        Unholdable{"RemovalOfAttributeNamedWithNul", [](const auto& r) { r->setAttribute(kNulInside, std::nullopt); }},
+        Unholdable{"RegisteredTagWithLoneSurrogate",
+                   [](const auto& r) { r->registerClass(kLoneLow, &nodeClass<TOtherNode>); }},
+        Unholdable{"RegisteredNamespaceWithNul",
+                   [](const auto& r) { r->registerClass(u"a", &nodeClass<TOtherNode>, kNulInside); }},
+        Unholdable{"EncodingWithNul", [](const auto& r) { r->ownerDocument()->setEncoding(std::u16string(u"UTF-8\0x", 7)); }},
+        Unholdable{"EncodingWithLoneSurrogate", [](const auto& r) { r->ownerDocument()->setEncoding(u"UTF-8\xD800"); }},
+        Unholdable{"RootBindingTagWithNul",
+                   [](const auto& r) { r->ownerDocument()->bindRoot(kNulInside, &nodeClass<TOtherNode>, u"urn:a"); }},
+        Unholdable{"RootBindingNamespaceWithLoneSurrogate",
+                   [](const auto& r) { r->ownerDocument()->bindRoot(u"r", &nodeClass<TOtherNode>, kLoneLow); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refused root binding keeps the earlier one: the root is still wrapped
+// by the class bound before, and a document without a root gets none.
+TEST(Unholdable, RefusedRootBindingKeepsTheEarlierOne) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\"><a>1</a></r>");
+  Ref<TXMLDocument> doc = root->ownerDocument();
+  EXPECT_THROW(doc->bindRoot(u"r", &nodeClass<TOtherNode>, kNulInside), EXMLDocError);
+  EXPECT_EQ(id(doc->documentElement()), id(root));
+  EXPECT_NE(doc->documentElement()->queryInterface(ITestNode::IID), nullptr);
+
+  Ref<TXMLDocument> empty = TXMLDocument::create();
+  EXPECT_THROW(empty->bindRoot(kLoneLow, &nodeClass<TTestNode>, u"urn:a"), EXMLDocError);
+  EXPECT_EQ(empty->documentElement(), nullptr);
+}
+
+TEST(Unholdable, NewDocumentOfSuchAVersionIsRefused) {
+  for (const std::u16string& version : {kNulInside, kLoneLow, kLoneHighAtEnd}) {
+    EXPECT_THROW(TXMLDocument::create(version), EXMLDocError);
+  }
+}
+
+// No node can bear such a name, so a pure look-up finds nothing; above all
+// not the node whose name holds U+FFFD where the surrogate stood.
+struct UnholdableLookUp {
+  const char* name;
+  std::function<bool(const Ref<ITestNode>&)> finds;
+  friend void PrintTo(const UnholdableLookUp& c, std::ostream* os) { *os << c.name; }
+};
+class UnholdableLookUpTest : public testing::TestWithParam<UnholdableLookUp> {};
+
+TEST_P(UnholdableLookUpTest, FindsNothingAndChangesNothing) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" b\xEF\xBF\xBD=\"1\" c=\"2\"><a\xEF\xBF\xBD/><x/></r>");
+  const std::string before = root->ownerDocument()->saveToBytes();
+  EXPECT_FALSE(GetParam().finds(root));
+  EXPECT_EQ(root->ownerDocument()->saveToBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, UnholdableLookUpTest,
+    testing::Values(
+        UnholdableLookUp{"ChildByLoneHigh", [](const auto& r) { return r->childNodes()->find(u"a\xD800") != nullptr; }},
+        UnholdableLookUp{"ChildByLoneLow", [](const auto& r) { return r->childNodes()->find(u"a\xDC00") != nullptr; }},
+        UnholdableLookUp{"ChildByNameAndNul",
+                         [](const auto& r) { return r->childNodes()->find(std::u16string(u"x\0", 2)) != nullptr; }},
+        UnholdableLookUp{"AttributeNodeByLoneHigh",
+                         [](const auto& r) { return r->attributeNodes()->find(u"b\xD800") != nullptr; }},
+        UnholdableLookUp{"AttributeNodeByNameAndNul",
+                         [](const auto& r) { return r->attributeNodes()->find(std::u16string(u"c\0", 2)) != nullptr; }},
+        UnholdableLookUp{"AttributeValueByLoneLow", [](const auto& r) { return r->attribute(u"b\xDC00").has_value(); }},
+        UnholdableLookUp{"AttributeValueByNameAndNul",
+                         [](const auto& r) { return r->attribute(std::u16string(u"c\0", 2)).has_value(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lists, PositionOutsideTheListNamesIt) {

@@ -36,7 +36,7 @@ Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
 
 Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
   setUpLibxml();
-  xmlDoc* doc = xmlNewDoc(xml(toUtf8(version)));
+  xmlDoc* doc = xmlNewDoc(xml(heldText(version)));
   if (!doc) throw EXMLDocError("Cannot create a document");
   return takeOwnership(doc);
 }
@@ -156,17 +156,18 @@ void forgetObjects(xmlNode* n) {
 }  // namespace
 
 Ref<IXMLNode> TXMLDocument::bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
+  // Everything that can fail comes before the first change.
+  DocumentState::RootBinding binding{heldText(tag), heldText(ns), cls};
   DocumentState& s = *state_;
-  s.rootBinding = DocumentState::RootBinding{toUtf8(tag), toUtf8(ns), cls};
+  xmlNode* root = xmlDocGetRootElement(s.doc.get());
+  XmlNodePtr made;
+  if (!root) made = s.newElement(binding.tag, nullptr, binding.ns);
+  s.rootBinding = std::move(binding);
   if (!s.nodes.empty()) {
     forgetObjects(s.doc->children);
     s.objectsDropped = true;
   }
-  xmlNode* root = xmlDocGetRootElement(s.doc.get());
-  if (!root) {
-    auto* docNode = reinterpret_cast<xmlNode*>(s.doc.get());
-    root = s.insert(docNode, s.newElement(s.rootBinding->tag, nullptr, s.rootBinding->ns));
-  }
+  if (made) root = s.insert(reinterpret_cast<xmlNode*>(s.doc.get()), std::move(made));
   return wrap(root, nullptr)->ref();
 }
 
@@ -182,7 +183,7 @@ void TXMLDocument::setEncoding(const std::u16string& encoding) {
   // The new name is made in full before the old one goes.
   XmlCharPtr name;
   if (!encoding.empty()) {
-    name.reset(xmlStrdup(xml(toUtf8(encoding))));
+    name.reset(xmlStrdup(xml(heldText(encoding))));
     if (!name) throw EXMLDocError("Out of memory");
   }
   XmlCharPtr old{const_cast<xmlChar*>(state_->doc->encoding)};

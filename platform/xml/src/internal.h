@@ -65,6 +65,13 @@ inline bool namespaceMatches(std::string_view wanted, std::string_view actual) {
   return wanted.empty() || sameNamespace(wanted, actual);
 }
 
+// libxml2 holds text as UTF-8 ended by a zero byte: U+0000 would cut a
+// name or value short there, and a lone surrogate has no UTF-8 form.
+// Whether the tree can hold text; text in UTF-8, refused with EXMLDocError
+// (before anything changed) when it cannot.
+bool holdable(std::u16string_view text);
+std::string heldText(std::u16string_view text);
+
 // Once per process, before libxml2 parses or builds anything.
 void setUpLibxml();
 

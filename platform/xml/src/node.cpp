@@ -27,16 +27,9 @@ bool sameNamespace(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace xmlimpl
-
-using namespace xmlimpl;
-
-namespace {
-
-// libxml2 holds text as UTF-8 ended by a zero byte: U+0000 would cut a
-// value short there, and a lone surrogate has no UTF-8 form. Rather than
-// keep something other than what it was given, a write refuses both.
-std::string heldText(std::u16string_view text) {
+// Rather than keep something other than what it was given, a write refuses
+// U+0000 and lone surrogates.
+bool holdable(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     const bool high = c >= 0xD800 && c <= 0xDBFF;
@@ -44,11 +37,22 @@ std::string heldText(std::u16string_view text) {
       ++i;
       continue;
     }
-    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF))
-      throw EXMLDocError("The text holds a character that a document cannot hold (U+0000 or a lone surrogate)");
+    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) return false;
   }
+  return true;
+}
+
+std::string heldText(std::u16string_view text) {
+  if (!holdable(text))
+    throw EXMLDocError("The text holds a character that a document cannot hold (U+0000 or a lone surrogate)");
   return toUtf8(text);
 }
+
+}  // namespace xmlimpl
+
+using namespace xmlimpl;
+
+namespace {
 // The child nodes of n. Only an element holds nodes of the tree under it, and
 // an attribute the text and entity references of its value; libxml2 keeps
 // other things in the same field of other nodes (an entity reference points
@@ -115,6 +119,8 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     throw EListError(index);
   }
   Ref<IXMLNode> find(std::u16string_view name) override {
+    // A name the tree cannot hold is no node's name.
+    if (!holdable(name)) return nullptr;
     xmlNode* c = host_->findChildElement(toUtf8(name));
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
@@ -151,6 +157,7 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     throw EListError(index);
   }
   Ref<IXMLNode> find(std::u16string_view name) override {
+    if (!holdable(name)) return nullptr;
     xmlAttr* a = findAttribute(host_->node_, toUtf8(name));
     return a ? wrap(a) : nullptr;
   }
@@ -305,6 +312,7 @@ void TXMLNode::setAttributeText(xmlNode* attribute, const std::string& value) {
 }
 
 std::optional<std::u16string> TXMLNode::attribute(std::u16string_view name) const {
+  if (!holdable(name)) return std::nullopt;
   if (xmlAttr* a = findAttribute(node_, toUtf8(name))) return attributeText(a);
   return std::nullopt;
 }
@@ -335,7 +343,7 @@ NodeClass TXMLNode::classFor(const xmlNode* child) const {
 }
 
 void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
-  std::string t = toUtf8(tag), n = toUtf8(ns);
+  std::string t = heldText(tag), n = heldText(ns);
   auto same = std::find_if(registrations_.begin(), registrations_.end(),
                            [&](const Registration& r) { return r.tag == t && sameNamespace(r.ns, n); });
   if (same != registrations_.end())
@@ -360,13 +368,14 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
                                      std::u16string_view itemNs) {
+  std::string tag = heldText(itemTag), ns = heldText(itemNs);
   std::unique_ptr<TXMLNode> object = cls(NodeInit{document_, node_});
   auto* collection = dynamic_cast<TXMLNodeCollection*>(object.get());
   if (!collection) throw EIntfCastError("Interface not supported");
   collection->owner_ = this;
   collection->itemIID_ = itemIID;
-  collection->itemTag_ = toUtf8(itemTag);
-  collection->itemNs_ = toUtf8(itemNs);
+  collection->itemTag_ = std::move(tag);
+  collection->itemNs_ = std::move(ns);
   document_->adopt(std::move(object));
   collection->afterConstruction();
   return collection;
@@ -429,15 +438,18 @@ std::u16string TXMLNode::childText(std::u16string_view name) {
 }
 
 void TXMLNode::setChildText(std::u16string_view name, const std::u16string& value) {
-  setElementText(*document_->state_, requiredChildElement(name), heldText(value));
+  // The value is checked before the look-up may add the element.
+  const std::string v = heldText(value);
+  setElementText(*document_->state_, requiredChildElement(name), v);
 }
 
 namespace {
-// A name in UTF-8; names are nearly always ASCII, which needs no encoding.
+// A name in UTF-8, refused as heldText refuses it; names are nearly always
+// ASCII, which needs no encoding.
 std::string nameUtf8(std::u16string_view name) {
   std::string out(name.size(), '\0');
   for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] >= 0x80) return toUtf8(name);
+    if (name[i] >= 0x80 || name[i] == 0) return heldText(name);
     out[i] = static_cast<char>(name[i]);
   }
   return out;

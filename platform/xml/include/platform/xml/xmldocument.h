@@ -16,7 +16,9 @@ struct DocumentState;
 
 class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
  public:
-  // An empty document whose declaration holds only that version.
+  // An empty document whose declaration holds only that version. This,
+  // setEncoding and bindRoot refuse text the tree cannot hold as every write
+  // does (xmlnode.h), and then change nothing.
   static Ref<TXMLDocument> create(const std::u16string& version = u"1.0");
   // Reads and parses a file: no DTD is loaded, no entity substituted, nothing
   // reached through the network or another file; text of white space only is

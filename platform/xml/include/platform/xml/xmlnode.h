@@ -14,6 +14,13 @@
 // entity is ever substituted: a read that would need it throws EXMLDocError.
 // Names are matched letter case included: a node's name (prefix:local) or its
 // local name equals the wanted name. Everything runs on one thread.
+//
+// The tree cannot hold U+0000 or a lone surrogate. Every operation that
+// writes a name or value, or takes a name that it may create, register or
+// bind, refuses text holding one with EXMLDocError; a pure look-up by such a
+// name (IXMLNodeList::find, IXMLNode::attribute) finds nothing, as no node
+// can bear it. An operation that throws leaves the tree as it was: what it
+// is given is checked before anything changes.
 #pragma once
 
 #include "ref.h"
@@ -81,8 +88,8 @@ class IXMLNode {
   virtual std::u16string text() = 0;
   // Writes what text() reads. An attribute's value becomes that text alone,
   // also when the attribute has been removed from its element.
-  // A value holding U+0000 or a lone surrogate, which the tree cannot hold,
-  // throws EXMLDocError here and in every other write of a value or name.
+  // A value holding U+0000 or a lone surrogate throws EXMLDocError (see
+  // the top of this file).
   virtual void setText(const std::u16string& value) = 0;
 
   // The value of the element's first attribute of that name, in any
