@@ -12,7 +12,7 @@
 #     does not change: one start of each of the three start-up programs
 #     (the whole process), and one iteration of each side of the save and of
 #     the response load at 100 000 records (only the timed work: the
-#     programs mark it, bench/measure.h). Takes several minutes;
+#     programs mark it, bench/measure.h). Takes about a quarter of an hour;
 #     RECORDS=1000 in the environment takes the save and the load at 1000
 #     records instead, for a quick check.
 #
@@ -87,7 +87,7 @@ iteration() {
 
 # One line: what, the two counts and their ratio.
 ratio() {
-  awk -v what="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%-52s %14.0f / %14.0f = %6.3f\n", what, a, b, a / b }'
+  awk -v what="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%-60s %14.0f / %14.0f = %6.3f\n", what, a, b, a / b }'
 }
 
 records="${RECORDS:-100000}"
