@@ -99,7 +99,8 @@ std::optional<DisplayCheck> checkNamedPlatforms(const QByteArray& value) {
   std::shared_ptr<void> connection = x11Connection ? *x11Connection : nullptr;
   if (answered.isEmpty()) {
     QStringList why;
-    if (!unreached.isEmpty()) why << QStringLiteral("não foi possível alcançar ") + unreached.join(QStringLiteral(" nem "));
+    if (!unreached.isEmpty())
+      why << QStringLiteral("não foi possível alcançar ") + unreached.join(QStringLiteral(" nem "));
     if (noX11) why << QStringLiteral("DISPLAY está vazio");
     return DisplayCheck{{}, kNoWindow + shown("QT_QPA_PLATFORM", value) + QStringLiteral(": ") +
                                 why.join(QStringLiteral("; ")) + u')', nullptr};

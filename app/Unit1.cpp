@@ -191,10 +191,6 @@ void writeRows(const std::vector<RowValue>& rows) {
   for (const RowValue& r : rows) r.editor->setValue(r.key, r.value);
 }
 
-}  // namespace
-
-namespace {
-
 // The rows that "1.Novo" cleans and writes, in this order: each is cleaned
 // as a field of its kind, cut to its longest length, and written into the
 // request when something is left. CNPJ and CPF are never written.
@@ -233,7 +229,8 @@ void TForm1::Button10Click() {
     for (const NewRequestRow& row : kNewRequestRows) {
       TValueListEditor* editor = ui.get()->*row.editor;
       const QString key = QString::fromUtf16(row.key);
-      if (CleanField(editor, key, row.kind, row.maxLen)) writeRequestField(*ConsCadDoc, row.key, toDoc(editor->value(key)));
+      if (CleanField(editor, key, row.kind, row.maxLen))
+        writeRequestField(*ConsCadDoc, row.key, toDoc(editor->value(key)));
     }
     Log(kNovoOk);
   } catch (...) {
