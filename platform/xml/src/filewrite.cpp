@@ -110,8 +110,7 @@ class Save {
   }
 
   void refuseUnwritable(const std::string& target, const struct stat& st) const {
-    if (S_ISDIR(st.st_mode)) fail("it is a folder");
-    if (!S_ISREG(st.st_mode)) fail("it is not a regular file");
+    if (!S_ISREG(st.st_mode)) fail("it is " + notARegularFile(st.st_mode));
     // The system lets root write any file; a file that nobody may write is
     // read-only for root too.
     if ((st.st_mode & 0222) == 0) fail("the file is not writable");

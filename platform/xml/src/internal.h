@@ -1,5 +1,6 @@
 // What only the document layer's own sources share: owners of libxml2
-// objects, name and namespace matching, and the process-wide set-up.
+// objects, name and namespace matching, what loading and saving both say
+// or test, and the process-wide set-up.
 #pragma once
 
 #include "platform/xml/xmldocument.h"
@@ -7,10 +8,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace xmlimpl {
@@ -71,6 +74,36 @@ inline bool namespaceMatches(std::string_view wanted, std::string_view actual) {
 // (before anything changed) when it cannot.
 bool holdable(std::u16string_view text);
 std::string heldText(std::u16string_view text);
+
+// A node's name as written: prefix:local, or local without a prefix.
+inline std::string qualifiedName(const xmlNode* n) {
+  const xmlNs* ns = nsOf(n);
+  return ns && ns->prefix ? std::string(chars(ns->prefix)) + ":" + chars(n->name) : std::string(chars(n->name));
+}
+
+// Text of white space only, which loading does not keep between elements
+// and which the save's read-back therefore does not compare there.
+inline bool isBlank(std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; }
+
+// The first line of one of libxml2's messages, without its trailing blanks.
+inline std::string firstLine(const char* message) {
+  std::string s = message ? message : "unknown error";
+  s.erase(std::min(s.find('\n'), s.size()));
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// For libxml2's input and output callbacks: the layer closes what it opened.
+inline int closeNothing(void*) { return 0; }
+
+// What a name that is not a regular file stands for, as loading and saving
+// refuse it: "a folder, not a regular file", "a named pipe, not ...".
+inline std::string notARegularFile(mode_t mode) {
+  const char* kind = S_ISDIR(mode) ? "a folder, " : S_ISFIFO(mode) ? "a named pipe, " : S_ISSOCK(mode) ? "a socket, "
+                     : S_ISCHR(mode) || S_ISBLK(mode)                ? "a device, "
+                                                                     : "";
+  return std::string(kind) + "not a regular file";
+}
 
 // Once per process, before libxml2 parses or builds anything.
 void setUpLibxml();

@@ -18,13 +18,6 @@ using namespace xmlimpl;
 
 namespace {
 
-std::string firstLine(const char* message) {
-  std::string s = message ? message : "unknown error";
-  s = s.substr(0, s.find('\n'));
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 struct FdReader {
   int fd;
 };
@@ -36,18 +29,9 @@ int readFd(void* context, char* buffer, int len) {
     if (errno != EINTR) return -1;
   }
 }
-int closeNothing(void*) { return 0; }
 
-// What a file is, for the refusal of anything but a regular file.
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
-}
 void refuseUnlessRegular(const std::string& path, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) throw EDOMParseError("\"" + path + "\" is " + kindOf(st.st_mode) + ", not a file", 0);
+  if (!S_ISREG(st.st_mode)) throw EDOMParseError("\"" + path + "\" is " + notARegularFile(st.st_mode), 0);
 }
 
 // Opens a regular file for reading. Anything else is refused before it is
@@ -74,11 +58,6 @@ int openRegularFile(const std::string& path) {
 constexpr int parseOptions =
     XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-bool isBlank(const xmlChar* s) {
-  for (; s && *s; ++s)
-    if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') return false;
-  return true;
-}
 // Text of white space only is not kept. The parser drops it between
 // elements but keeps it where it is an element's whole content (or sits
 // beside other text), so each element sheds it as it ends, while its
@@ -89,7 +68,7 @@ void endElementDroppingBlanks(void* ctx, const xmlChar* localname, const xmlChar
   if (!element) return;
   for (xmlNode* c = element->children; c;) {
     xmlNode* next = c->next;
-    if (c->type == XML_TEXT_NODE && isBlank(c->content)) {
+    if (c->type == XML_TEXT_NODE && isBlank(chars(c->content))) {
       xmlUnlinkNode(c);
       xmlFreeNode(c);
     }
@@ -113,9 +92,7 @@ void keepFirstErrors(void* ctx, xmlError* e) {
     if (!kept->first) kept->first.emplace(firstLine(e->message), e->line);
     if (e->level == XML_ERR_FATAL && !kept->firstFatal) {
       kept->firstFatal.emplace(firstLine(e->message), e->line);
-      if (const xmlNode* n = ctxt->node; n && n->type == XML_ELEMENT_NODE)
-        kept->fatalElement = n->ns && n->ns->prefix ? std::string(chars(n->ns->prefix)) + ":" + chars(n->name)
-                                                    : std::string(chars(n->name));
+      if (const xmlNode* n = ctxt->node; n && n->type == XML_ELEMENT_NODE) kept->fatalElement = qualifiedName(n);
     }
   } catch (...) {
     // Out of memory: the parse reports a failure all the same.

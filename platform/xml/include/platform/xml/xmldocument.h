@@ -60,16 +60,30 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // that is no XML name, a namespace URI that reads back otherwise, an
   // encoding no reader of ours recognises.
   std::string saveToBytes() const;
-  // Writes saveToBytes() to a hidden temporary file beside the target
-  // (".<name>.saving-XXXXXX"), flushes it to the disk, renames it over the
-  // target and flushes the folder. A symbolic link is followed and kept: the
-  // file it points to is written. An existing target that is not a regular
-  // file, or that this process may not write or nobody may write (root
-  // included), is refused. The new file keeps the earlier one's mode, and its
-  // owner and group where the process may give them (as root). A failed save
-  // throws EXMLDocError and leaves any earlier file as it was; a crash or
-  // power cut before the rename can leave the temporary file behind, never a
-  // half-written target. Details in filewrite.h.
+  // Writes saveToBytes() so that a failure never leaves the file
+  // half-written: through a hidden temporary file in the same folder, named
+  // ".<start of the file's name>.saving-XXXXXX" (within any file system's
+  // name limit, so that every name the folder takes can be saved), which is
+  // flushed to the disk and renamed over the target; then the folder is
+  // flushed, so that the new name outlives a power cut.
+  //
+  // - A symbolic link (or a chain of them) is followed: the file it points to
+  //   is written, also when it does not exist yet, and the link stays.
+  // - An existing target that is not a regular file (a folder, named pipe,
+  //   socket or device) is refused, and so is one that this process may not
+  //   write, or that nobody may write: root, whom the system lets write
+  //   anything, is held to the file's mode bits too, so that a read-only
+  //   file stays so. Both throw before anything is written.
+  // - The new file takes the mode of the file it replaces and, where the
+  //   process may give them (root may; a user may keep a group he belongs
+  //   to), its owner and group; else it is the process's own. A new file
+  //   gets 0666 less the umask. Other names of a file with hard links keep
+  //   its earlier content; extended attributes and ACLs are not carried over.
+  //
+  // Throws EXMLDocError ("Cannot save \"path\": why") when anything fails;
+  // the earlier file is then as it was. A crash or power cut before the
+  // rename can leave the hidden temporary file beside the target, never a
+  // half-written target.
   void saveToFile(const std::u16string& fileName) const;
 
  private:
