@@ -1,5 +1,6 @@
 #include "platform/xml/xmldocument.h"
 
+#include "budget.h"
 #include "documentstate.h"
 #include "internal.h"
 
@@ -14,6 +15,7 @@ xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPt
 void setUpLibxml() {
   static std::once_flag once;
   std::call_once(once, [] {
+    installCountingAllocator();
     xmlInitParser();
     xmlSetExternalEntityLoader(refuseExternalEntity);
   });

@@ -57,8 +57,11 @@ class Save {
     temp_ = folder + "/" + temporaryName(baseOf(target));
     UniqueFd fd(::mkostemp(temp_.data(), O_CLOEXEC));
     if (fd.get() < 0) {
+      const int error = errno;
       temp_.clear();
-      fail(std::strerror(errno));
+      if (error == EACCES || error == EPERM || error == EROFS)
+        fail("the folder \"" + folder + "\" is not writable (" + std::strerror(error) + ")");
+      fail(std::strerror(error));
     }
     takeOwnerAndMode(fd.get(), exists ? &existing : nullptr);
     for (size_t done = 0; done < bytes_.size();) {
@@ -71,9 +74,9 @@ class Save {
     if (::close(fd.release()) != 0) fail(std::strerror(errno));
     if (::rename(temp_.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
     temp_.clear();
-    if (folderFd.get() >= 0 && ::fsync(folderFd.get()) != 0 && errno != EINVAL)
-      fail(std::string("the file is written, but its folder could not be flushed to the disk: ") +
-           std::strerror(errno));
+    // The file is saved from here on: a failed flush of its folder only
+    // leaves the new name to the system's next write-back.
+    if (folderFd.get() >= 0) ::fsync(folderFd.get());
   }
 
   ~Save() {

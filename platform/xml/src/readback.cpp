@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "parse.h"
 
+#include <cstring>
 #include <string>
 
 using namespace xmlimpl;
@@ -151,23 +152,38 @@ std::string place(const xmlNode* n, const xmlDoc* doc) {
   }
 }
 
+// Why a node that was written reads back otherwise, where the reason is
+// known.
+std::string whyOtherwise(const xmlNode* n) {
+  // Where no reference may stand, a reader takes CR and CR LF for LF.
+  if ((n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE) && std::strchr(chars(n->content), '\r'))
+    return "it holds a carriage return, which reads back as a line feed";
+  return "it reads back otherwise";
+}
+
 }  // namespace
 
 namespace xmlimpl {
 
 void checkReadsBack(const xmlDoc* doc, std::string_view bytes, bool declaration,
                     const std::optional<std::string>& outputError) {
-  Parsed read = parseBytes(bytes, "saved", true);
+  // The verdict is the load's own; only to say where a refused file goes
+  // wrong is it parsed again, recovering from its errors.
+  Parsed read = parseBytes(bytes, "saved", false);
+  if (read.error) {
+    Parsed partial = parseBytes(bytes, "saved", true);
+    read.doc = std::move(partial.doc);
+  }
   const xmlNode* differs = read.doc ? differingDocument(doc, read.doc.get(), declaration) : nullptr;
   if (!outputError && !read.error && !differs) return;
-  std::string why = outputError ? *outputError : read.error ? std::string(read.error->what()) : "it reads back otherwise";
+  std::string why = outputError  ? *outputError
+                    : read.error ? std::string(read.error->what())
+                                 : whyOtherwise(differs);
   // Where the trees read alike up to the error, the parser's place names it.
   std::string where = differs                   ? place(differs, doc)
                       : read.errorElement.empty() ? std::string("The document")
                                                   : "The element \"" + read.errorElement + "\"";
-  throw EXMLDocError(where +
-                     " cannot be written so that it reads back as it is: " + why);
+  throw EXMLDocError(where + " cannot be written so that it reads back as it is: " + why);
 }
-
 
 }  // namespace xmlimpl

@@ -1,5 +1,6 @@
 #include "platform/xml/xmldocument.h"
 
+#include "budget.h"
 #include "documentstate.h"
 #include "filewrite.h"
 #include "internal.h"
@@ -62,10 +63,14 @@ std::string serialise(xmlDoc* doc, bool declaration) {
   // references unless told the encoding; UTF-8 is what a reader then assumes.
   const char* encoding = doc->encoding ? chars(doc->encoding) : declaration ? nullptr : "UTF-8";
   std::string bytes;
+  // libxml2's writer goes on without what it could not allocate room for.
+  AllocationWatch watch(-1);
   xmlSaveCtxtPtr save = xmlSaveToIO(appendTo, closeNothing, &bytes, encoding, declaration ? 0 : XML_SAVE_NO_DECL);
+  if (!save && watch.failed()) throw EXMLDocError("Out of memory while writing the document");
   if (!save) throw EXMLDocError(std::string("Cannot write the encoding \"") + (encoding ? encoding : "") + "\"");
   long written = xmlSaveDoc(save, doc);
   int closed = xmlSaveClose(save);
+  if (watch.failed()) throw EXMLDocError("Out of memory while writing the document");
   if (written < 0 || closed < 0) throw EXMLDocError("The document could not be written");
   return bytes;
 }

@@ -65,7 +65,10 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // ".<start of the file's name>.saving-XXXXXX" (within any file system's
   // name limit, so that every name the folder takes can be saved), which is
   // flushed to the disk and renamed over the target; then the folder is
-  // flushed, so that the new name outlives a power cut.
+  // flushed, so that the new name outlives a power cut. Once renamed, the
+  // file is saved: should the folder's flush fail (or the folder not be
+  // readable), the call still succeeds, and only a power cut before the
+  // system writes the folder back could bring back the earlier file.
   //
   // - A symbolic link (or a chain of them) is followed: the file it points to
   //   is written, also when it does not exist yet, and the link stays.
