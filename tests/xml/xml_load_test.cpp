@@ -27,9 +27,26 @@ using testnodes::ITestNode;
 
 // ---------------------------------------------------------------- failures
 
+// The text as UTF-16 with a byte order mark, little- or big-endian.
+std::string utf16(const std::u16string& text, bool bigEndian) {
+  std::string out;
+  for (char16_t c : u"\uFEFF" + text) {
+    char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+// An element "a" with that many attributes, or namespace declarations.
+std::string manyAttributes(int count, const char* name = "a") {
+  std::string tag = "<a";
+  for (int i = 0; i < count; ++i) tag += " " + std::string(name) + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  return tag + "/>";
+}
+
 struct ParseFailure {
   const char* name;
-  const char* bytes;
+  std::string bytes;
   const char* reason;  // part of the parser's reason
   int line;
   friend void PrintTo(const ParseFailure& c, std::ostream* os) { *os << c.name; }
@@ -93,7 +110,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseFailure{"MismatchNamesTwoLines", "<r>\n<a>\n</r>", "Opening and ending tag mismatch: a line 2 and r",
                                  3},
                     ParseFailure{"TwoRoots", "<a/>\n<b/>", "Extra content", 2},
-                    ParseFailure{"UndefinedEntity", "<a>\n&nada;</a>", "'nada' not defined", 2}),
+                    ParseFailure{"UndefinedEntity", "<a>\n&nada;</a>", "'nada' not defined", 2},
+                    // libxml2 stops reading at a NUL as though the file ended there.
+                    ParseFailure{"BytesAfterANulThatFollowsTheRoot",
+                                 std::string("<retConsCad/>\n\0<<<not xml &&&", 31), "NUL character", 2},
+                    ParseFailure{"NulInsideAText", std::string("<r>\n<v>a\0b</v></r>", 15), "NUL character", 2},
+                    // Not the end of data that libxml2's conversion implies.
+                    ParseFailure{"LoneSurrogateInUtf16",
+                                 utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r><xMotivo>ab\xD800"
+                                       u"cd</xMotivo></r>",
+                                       false),
+                                 "half a UTF-16 surrogate pair (U+D800)", 2},
+                    ParseFailure{"LoneLowSurrogateInUtf16BigEndian",
+                                 utf16(u"<r>\n<v>\xDC00</v></r>", true), "half a UTF-16 surrogate pair (U+DC00)", 2},
+                    ParseFailure{"ElementsNestedTooDeep",
+                                 [] {
+                                   std::string deep;
+                                   for (int i = 0; i < 300; ++i) deep += "<a>\n";
+                                   return deep;
+                                 }(),
+                                 "nested more than 256 deep", 258},
+                    ParseFailure{"TextLongerThanTheParserTakes",
+                                 "<r>\n<v>" + std::string(10'000'001, 'x') + "</v><w/></r>",
+                                 "A text is longer than 10000000 bytes", 2},
+                    ParseFailure{"TooManyAttributes", "<r>\n" + manyAttributes(257) + "</r>",
+                                 "The element \"a\" has more than 256 attributes and namespace declarations", 2},
+                    ParseFailure{"TooManyNamespaceDeclarations", "<r>\n\n" + manyAttributes(257, "xmlns:p") + "</r>",
+                                 "The element \"a\" has more than 256 attributes", 3},
+                    ParseFailure{"AHundredThousandAttributes", "<r>\n" + manyAttributes(100'000) + "</r>",
+                                 "has more than 256 attributes", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value past libxml2's limit fails on its length, not on what the parser
@@ -106,6 +151,142 @@ TEST(LoadFromMemory, OverlongAttributeFailsOnItsLength) {
   } catch (const EDOMParseError& e) {
     EXPECT_EQ(e.reason(), "AttValue length too long");
     EXPECT_EQ(e.line(), 1);
+  }
+}
+
+// ---------------------------------------------------------------- limits
+
+// The attributes of one element are counted before libxml2, which compares
+// them pair by pair, reads the tag; what only looks like one is not counted.
+struct AttributeCount {
+  const char* name;
+  std::string bytes;
+  bool refused;
+  friend void PrintTo(const AttributeCount& c, std::ostream* os) { *os << c.name; }
+};
+
+class AttributeCountTest : public testing::TestWithParam<AttributeCount> {};
+
+// The bytes as EBCDIC (code page 037), for the characters the cases use.
+std::string ebcdic(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    unsigned char e = 0x6F;
+    if (c >= 'a' && c <= 'i') e = static_cast<unsigned char>(0x81 + c - 'a');
+    else if (c >= 'j' && c <= 'r') e = static_cast<unsigned char>(0x91 + c - 'j');
+    else if (c >= 's' && c <= 'z') e = static_cast<unsigned char>(0xA2 + c - 's');
+    else if (c >= 'A' && c <= 'I') e = static_cast<unsigned char>(0xC1 + c - 'A');
+    else if (c >= 'J' && c <= 'R') e = static_cast<unsigned char>(0xD1 + c - 'J');
+    else if (c >= 'S' && c <= 'Z') e = static_cast<unsigned char>(0xE2 + c - 'S');
+    else if (c >= '0' && c <= '9') e = static_cast<unsigned char>(0xF0 + c - '0');
+    else if (c == ' ') e = 0x40;
+    else if (c == '.') e = 0x4B;
+    else if (c == '<') e = 0x4C;
+    else if (c == '-') e = 0x60;
+    else if (c == '/') e = 0x61;
+    else if (c == '>') e = 0x6E;
+    else if (c == '=') e = 0x7E;
+    else if (c == '"') e = 0x7F;
+    else if (c == '\n') e = 0x25;
+    out += static_cast<char>(e);
+  }
+  return out;
+}
+
+std::u16string widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+TEST_P(AttributeCountTest, RefusesOnlyAnElementOverTheLimit) {
+  const AttributeCount& c = GetParam();
+  try {
+    Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(c.bytes);
+    EXPECT_FALSE(c.refused) << "loaded";
+    EXPECT_TRUE(doc->documentElement());
+  } catch (const EDOMParseError& e) {
+    EXPECT_TRUE(c.refused) << e.what();
+    EXPECT_NE(std::string(e.what()).find("more than 256 attributes"), std::string::npos) << e.what();
+  }
+}
+
+const std::string kEqualsSigns(1000, '=');
+
+INSTANTIATE_TEST_SUITE_P(
+    All, AttributeCountTest,
+    testing::Values(
+        AttributeCount{"AtTheLimit", "<r>" + manyAttributes(256) + "</r>", false},
+        AttributeCount{"OneOverTheLimit", "<r>" + manyAttributes(257) + "</r>", true},
+        AttributeCount{"Utf16LittleEndian", utf16(widened("<r>" + manyAttributes(257) + "</r>"), false), true},
+        AttributeCount{"Utf16BigEndian", utf16(widened("<r>" + manyAttributes(257) + "</r>"), true), true},
+        AttributeCount{"Utf16AtTheLimit", utf16(widened("<r>" + manyAttributes(256) + "</r>"), true), false},
+        AttributeCount{"Utf16WithoutByteOrderMark",
+                       utf16(widened("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>" + manyAttributes(257) + "</r>"),
+                             false)
+                           .substr(2),
+                       true},
+        AttributeCount{"Ebcdic",
+                       ebcdic("<?xml version=\"1.0\" encoding=\"IBM037\"?>\n<r>" + manyAttributes(257) + "</r>"), true},
+        AttributeCount{"EbcdicAtTheLimit",
+                       ebcdic("<?xml version=\"1.0\" encoding=\"IBM037\"?>\n<r>" + manyAttributes(256) + "</r>"), false},
+        // The tag crosses from one piece read to the next.
+        AttributeCount{"AcrossPieces", "<r>" + std::string(3990, 'x') + manyAttributes(257) + "</r>", true},
+        // Parsed where the entity is used.
+        AttributeCount{"InAnEntityValue",
+                       "<!DOCTYPE r [<!ENTITY e '" + manyAttributes(257) + "'>]><r>&e;</r>", true},
+        AttributeCount{"InText", "<r>" + kEqualsSigns + "</r>", false},
+        AttributeCount{"InAnAttributeValue", "<r a=\"" + kEqualsSigns + ">\" b='" + kEqualsSigns + "'/>", false},
+        AttributeCount{"InAComment", "<r><!-- <a " + kEqualsSigns + " -> --></r>", false},
+        AttributeCount{"InACDataSection", "<r><![CDATA[<a " + kEqualsSigns + "]]></r>", false},
+        AttributeCount{"InAProcessingInstruction", "<r><?go <a " + kEqualsSigns + " ?></r>", false},
+        AttributeCount{"InTheDocumentTypesComment", "<!DOCTYPE r [<!-- <a " + kEqualsSigns + " -->]><r/>", false},
+        AttributeCount{"InUtf16Text", utf16(widened("<r>" + kEqualsSigns + "</r>"), false), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Over the size limit a file is refused once opened, before it is read:
+// a sparse file takes no room on the disk.
+TEST(LoadLimits, FileOverTheSizeLimitIsRefusedUnread) {
+  TempDir dir;
+  writeFile(dir / "large.xml", "<r>");
+  std::filesystem::resize_file(dir / "large.xml", 100u << 20);
+  try {
+    TXMLDocument::loadFromFile(u16(dir / "large.xml"));
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_EQ(e.reason(), "The document is larger than 96 MiB, the most a document may be");
+  }
+}
+
+TEST(LoadLimits, BytesOverTheSizeLimitAreRefusedFromMemory) {
+  const std::string bytes = "<r>" + std::string(100u << 20, ' ') + "</r>";
+  try {
+    TXMLDocument::loadFromMemory(bytes);
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_EQ(e.reason(), "The document is larger than 96 MiB, the most a document may be");
+  }
+}
+
+// A file under the size limit whose tree would take more memory than a
+// load may: 32 MiB of empty elements once took 1 GiB.
+TEST(LoadLimits, FileOfEmptyElementsEndsAtTheMemoryLimit) {
+  std::string bytes = "<r>";
+  bytes.reserve(32u << 20);
+  while (bytes.size() < (32u << 20)) bytes += "<a/>";
+  TempDir dir;
+  writeFile(dir / "empty.xml", bytes + "</r>");
+  try {
+    TXMLDocument::loadFromFile(u16(dir / "empty.xml"));
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_EQ(e.reason(), "The document needs more than 640 MiB of memory to load, the most a document may take");
+  }
+}
+
+// A file that cannot be read is not "empty".
+TEST(LoadFromFile, ReadErrorIsToldAsSuch) {
+  try {
+    TXMLDocument::loadFromFile(u"/proc/self/mem");
+    FAIL() << "loaded";
+  } catch (const EDOMParseError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read \"/proc/self/mem\": Input/output error");
   }
 }
 
@@ -326,15 +507,6 @@ TEST(NestedEntities, InAnAttributeLoadButAreNeverSubstituted) {
 // ---------------------------------------------------------------- what comes in
 
 // The text "Conceição" in a file of another encoding, wrapped as <r><v>...</v></r>.
-std::string utf16(const std::u16string& text, bool bigEndian) {
-  std::string out;
-  for (char16_t c : u"\uFEFF" + text) {
-    char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return out;
-}
-
 struct Encoded {
   const char* name;
   std::string bytes;
