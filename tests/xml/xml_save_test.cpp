@@ -521,6 +521,21 @@ INSTANTIATE_TEST_SUITE_P(
         NotReadBack{"LineFeedInANamespaceUri", "<r xmlns:p=\"urn:a&#10;b\"><p:v>1</p:v></r>",
                     [](const Ref<TXMLDocument>&) {},
                     "The element \"r\" cannot be written so that it reads back as it is"},
+        // Written whole at once, it parsed; read back in pieces as from a
+        // file, libxml2 stops at its limit.
+        NotReadBack{"TextLongerThanALoadTakes", "<r><v>1</v><w/></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(std::u16string(10'000'001, u'x')); },
+                    "\"v\" cannot be written so that it reads back as it is: A text is longer than 10000000 bytes"},
+        NotReadBack{"CarriageReturnInAComment", "<r><!--c--></r>",
+                    [](const Ref<TXMLDocument>& d) { firstChild(d)->setText(u"a\rb"); },
+                    "A comment in \"r\" cannot be written so that it reads back as it is: it holds a carriage return"},
+        NotReadBack{"LargerThanALoadTakes", "<r/>",
+                    [](const Ref<TXMLDocument>& d) {
+                      for (int i = 0; i < 11; ++i)
+                        d->documentElement()->childNodes()->findOrCreate(u"v" + toUtf16(std::to_string(i)))->setText(
+                            std::u16string(10'000'000, u'x'));
+                    },
+                    "larger than 96 MiB"},
         NotReadBack{"CharacterTheEncodingCannotHoldInAComment",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><!--5 \xE2\x82\xAC--></r>",
                     [](const Ref<TXMLDocument>& d) { d->setEncoding(u"ISO-8859-1"); }, "A comment in \"r\""}),
@@ -551,6 +566,16 @@ INSTANTIATE_TEST_SUITE_P(
         "<?xml version=\"1.0\"?>\n<!--before-->\n<?pi data?>\n<r xmlns=\"urn:a\" xmlns:p=\"urn:b\" p:a=\"1&#10;2&#9;3\">"
         "a <b/> c<![CDATA[ <&> ]]><p:d/></r>\n<!--after-->\n",
         "<r>line&#13;\nbreak &lt;&amp;&gt; \"'</r>\n"));
+
+// Whatever a save writes loads again from the file.
+TEST(Save, TextAsLongAsALoadTakesLoadsAgain) {
+  TempDir dir;
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory("<r><v>1</v></r>");
+  doc->documentElement()->childNodes()->at(0)->setText(std::u16string(10'000'000, u'x'));
+  doc->saveToFile(u16(dir / "out.xml"));
+  Ref<TXMLDocument> again = TXMLDocument::loadFromFile(u16(dir / "out.xml"));
+  EXPECT_EQ(again->documentElement()->childNodes()->at(0)->text().size(), 10'000'000u);
+}
 
 TEST(Save, EmptyFileNameFails) { EXPECT_THROW(smallDocument()->saveToFile(u""), EXMLDocError); }
 
