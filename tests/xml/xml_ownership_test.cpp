@@ -3,21 +3,51 @@
 // of C++ failing, until it runs through. Every failure must come out as
 // std::bad_alloc and leave nothing freed twice and nothing behind, which the
 // sanitizer build checks (double frees at once, leaks when the test ends).
+// Then libxml2's own allocations fail, one at a time: each operation ends in
+// its whole result or in the layer's error, never in part, and prints nothing.
 //
-// This program replaces the global operator new, so it is a suite of its own.
+// This program replaces the global operator new and libxml2's allocator, so
+// it is a suite of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/xml/xmldocument.h"
+#include "support/test_files.h"
 #include "support/test_nodes.h"
+
+#include <libxml/xmlmemory.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 long allocationsLeft = -1;  // negative: no allocation fails
+
+// libxml2's allocations: the one of that number fails (negative: none), and
+// the count goes on. The layer puts its own allocator in front of whatever
+// libxml2 had before its first call, so this one, installed before main,
+// does the allocating beneath it.
+long libxmlFailing = -1;
+long libxmlCount = 0;
+bool libxmlFails() { return libxmlCount++ == libxmlFailing; }
+void* libxmlMalloc(size_t size) { return libxmlFails() ? nullptr : std::malloc(size); }
+void* libxmlRealloc(void* p, size_t size) { return libxmlFails() ? nullptr : std::realloc(p, size); }
+void libxmlFree(void* p) { std::free(p); }
+char* libxmlStrdup(const char* s) {
+  if (libxmlFails()) return nullptr;
+  const size_t size = std::strlen(s) + 1;
+  auto* copy = static_cast<char*>(std::malloc(size));
+  if (copy) std::memcpy(copy, s, size);
+  return copy;
+}
+const int libxmlAllocatorSet = xmlMemSetup(libxmlFree, libxmlMalloc, libxmlRealloc, libxmlStrdup);
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -105,6 +135,93 @@ INSTANTIATE_TEST_SUITE_P(
                     root->write(u"k", root->read(u"a"));
                     root->child()->write(u"v", u"a text longer than one held without allocating");
                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- libxml2's allocations
+
+// What an operation gives when it runs through: a text that shows all of it.
+struct LibxmlOperation {
+  const char* name;
+  std::function<std::string()> run;
+  friend void PrintTo(const LibxmlOperation& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailingLibxmlAllocationTest : public testing::TestWithParam<LibxmlOperation> {};
+
+// Everything written on the standard error while it lives, read at its end.
+class CapturedStandardError {
+ public:
+  CapturedStandardError() : saved_(::dup(2)) {
+    std::fflush(stderr);
+    ::dup2(file_.get(), 2);
+  }
+  std::string end() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    return testfiles::readFile(path_);
+  }
+
+ private:
+  testfiles::TempDir dir_;
+  std::filesystem::path path_ = dir_ / "stderr";
+  struct Fd {
+    int fd;
+    ~Fd() { ::close(fd); }
+    int get() const { return fd; }
+  } file_{::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  int saved_;
+};
+
+TEST_P(FailingLibxmlAllocationTest, EndsWholeOrInTheLayersError) {
+  ASSERT_EQ(libxmlAllocatorSet, 0);
+  const std::string whole = GetParam().run();
+  CapturedStandardError stderrText;
+  int failures = 0;
+  for (long n = 0; n < 100'000; ++n) {
+    libxmlCount = 0;
+    libxmlFailing = n;
+    std::string result;
+    bool ended = false;
+    try {
+      result = GetParam().run();
+      ended = true;
+    } catch (const EXMLLayerError& e) {
+      EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << "allocation " << n << ": " << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "allocation " << n << " failed with " << e.what();
+    }
+    const bool failed = libxmlCount > n;
+    libxmlFailing = -1;
+    if (!failed) break;  // no allocation was left to fail
+    ++failures;
+    if (ended) {
+      EXPECT_EQ(result, whole) << "allocation " << n << " failed and the result is not whole";
+    }
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(stderrText.end(), "");
+  EXPECT_EQ(GetParam().run(), whole);  // and it still works
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, FailingLibxmlAllocationTest,
+    testing::Values(
+        LibxmlOperation{"LoadFromMemory", [] { return TXMLDocument::loadFromMemory(kFile)->saveToBytes(); }},
+        LibxmlOperation{"LoadFromFile",
+                        [] {
+                          testfiles::TempDir dir;
+                          testfiles::writeFile(dir / "in.xml", kFile);
+                          return TXMLDocument::loadFromFile(testfiles::u16(dir / "in.xml"))->saveToBytes();
+                        }},
+        LibxmlOperation{"Save",
+                        [] {
+                          const long failing = libxmlFailing;
+                          libxmlFailing = -1;
+                          Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(kFile);
+                          libxmlFailing = failing + libxmlCount;
+                          return doc->saveToBytes();
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

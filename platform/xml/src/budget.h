@@ -22,7 +22,7 @@ inline constexpr uint64_t kMaxDocumentBytes = 96ull << 20;
 // What libxml2 may hold at once while it parses: past this an allocation
 // fails, and the load with it. A file of empty elements takes thirty times
 // its size, so a file under the size limit can still need it.
-inline constexpr int64_t kMaxParseMemory = 768ll << 20;
+inline constexpr int64_t kMaxParseMemory = 640ll << 20;
 
 // Attributes and namespace declarations of one element. No element of the
 // standard has more than two.

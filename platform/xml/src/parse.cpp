@@ -62,9 +62,8 @@ void ignoreMessage(void*, const char*, ...) {}
 // thread's handlers, which print nothing meanwhile: the first error.
 class ParseErrors {
  public:
-  explicit ParseErrors(const xmlParserCtxt* ctxt)
-      : ctxt_(ctxt),
-        structured_(xmlStructuredError),
+  ParseErrors()
+      : structured_(xmlStructuredError),
         structuredContext_(xmlStructuredErrorContext),
         generic_(xmlGenericError),
         genericContext_(xmlGenericErrorContext) {
@@ -78,6 +77,8 @@ class ParseErrors {
   ParseErrors(const ParseErrors&) = delete;
   ParseErrors& operator=(const ParseErrors&) = delete;
 
+  // The parse whose element an error names.
+  void placeIn(const xmlParserCtxt* ctxt) { ctxt_ = ctxt; }
   const std::optional<EDOMParseError>& first() const { return first_; }
   const std::string& element() const { return element_; }
   // An error came whose report could not be kept for want of memory.
@@ -91,14 +92,14 @@ class ParseErrors {
     if (!e || e->level < XML_ERR_ERROR || e->domain == XML_FROM_NAMESPACE || errors->first_) return;
     try {
       errors->first_.emplace(inUserTerms(*e), e->line);
-      if (const xmlNode* n = errors->ctxt_->node; n && n->type == XML_ELEMENT_NODE)
+      if (const xmlNode* n = errors->ctxt_ ? errors->ctxt_->node : nullptr; n && n->type == XML_ELEMENT_NODE)
         errors->element_ = qualifiedName(n);
     } catch (...) {
       errors->lost_ = true;
     }
   }
 
-  const xmlParserCtxt* ctxt_;
+  const xmlParserCtxt* ctxt_ = nullptr;
   xmlStructuredErrorFunc structured_;
   void* structuredContext_;
   xmlGenericErrorFunc generic_;
@@ -129,10 +130,11 @@ Parsed parse(Input& input, const char* name, bool keepPartial) {
   XmlParserCtxtPtr ctxt;
   {
     AllocationWatch watch(kMaxParseMemory);
+    ParseErrors errors;
     ctxt.reset(xmlNewParserCtxt());
     if (!ctxt) throw EDOMParseError(kOutOfMemory, 0);
     ctxt->sax->endElementNs = endElementDroppingBlanks;
-    ParseErrors errors(ctxt.get());
+    errors.placeIn(ctxt.get());
     out.doc.reset(xmlCtxtReadIO(ctxt.get(), Input::read, closeNothing, &input, name, nullptr,
                                 parseOptions | (keepPartial ? XML_PARSE_RECOVER : 0)));
     // The cause first: what follows from it is mostly a consequence.
