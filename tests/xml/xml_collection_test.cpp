@@ -99,6 +99,30 @@ TEST(CollectionItems, FollowTheRegistrationsAtOnce) {
   EXPECT_EQ(listed(list), itemsInTheTree(owner));
 }
 
+// The collection keeps its count across its own changes: an added child
+// counts only where its class makes it an item.
+TEST(CollectionItems, AddKeepsTheCountOnlyForAnItem) {
+  Ref<IListOwner> owner = bindOwner(TXMLDocument::loadFromMemory(R "<item/><x/><item/></r>"));
+  Ref<ITestList> list = owner->items();
+  ASSERT_EQ(list->Get_Count(), 2);
+  list->add();
+  EXPECT_EQ(list->Get_Count(), 3);
+
+  owner->registerClass(u"item", &nodeClass<TOtherNode>);
+  EXPECT_EQ(list->Get_Count(), 0);
+  list->add();  // a child of the item tag, but no item
+  EXPECT_EQ(list->Get_Count(), 0);
+  EXPECT_EQ(owner->childNodes()->count(), 5);
+
+  owner->registerClass(u"item", &nodeClass<TTestNode>);
+  EXPECT_EQ(list->Get_Count(), 4);
+  list->Delete(3);
+  list->add();
+  list->Remove(list->Get_Node(0));
+  EXPECT_EQ(list->Get_Count(), 3);
+  EXPECT_EQ(listed(list), itemsInTheTree(owner));
+}
+
 TEST(CollectionItems, ListOfAReplacedOwnerStillShowsTheTree) {
   Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(R "<item/><x/><item/></r>");
   Ref<IListOwner> first = bindOwner(doc);

@@ -61,6 +61,10 @@ void TXMLNodeCollection::forget() {
   lastKnown_ = false;
 }
 
+void TXMLNodeCollection::keepRemembered() {
+  if (version_ && xmlNodePtr()->_private == owner_) seen_ = *version_;
+}
+
 void TXMLNodeCollection::checkRemembered() {
   xmlNode* owner = xmlNodePtr();
   // The classes of the children are those of the object that wraps the
@@ -136,9 +140,18 @@ void TXMLNodeCollection::Clear() {
   std::vector<xmlNode*> items;
   for (xmlNode* c = itemFrom(xmlNodePtr()->children); c; c = itemFrom(c->next)) items.push_back(c);
   for (xmlNode* c : items) document().state_->detach(c);
+  cursor_ = nullptr;
+  count_ = 0;
+  keepRemembered();
 }
 
-void TXMLNodeCollection::Delete(int32_t index) { document().state_->detach(itemAt(index)); }
+void TXMLNodeCollection::Delete(int32_t index) {
+  document().state_->detach(itemAt(index));
+  // One item fewer; the cursor stood on it.
+  cursor_ = nullptr;
+  if (count_ > 0) --count_;
+  keepRemembered();
+}
 
 int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
   auto* object = dynamic_cast<TXMLNode*>(node.get());
@@ -154,11 +167,17 @@ int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
     for (xmlNode* c = itemBackFrom(target->prev); c; c = itemBackFrom(c->prev)) ++position;
   }
   document().state_->detach(target);
+  if (position >= 0) {
+    cursor_ = nullptr;
+    if (count_ > 0) --count_;
+  }
+  keepRemembered();
   return position;
 }
 
 Ref<IXMLNode> TXMLNodeCollection::addItem(int32_t index) {
   xmlNode* owner = xmlNodePtr();
+  checkRemembered();
   // Before the child node now at that position; -1 and the number of child
   // nodes append.
   xmlNode* before = nullptr;
@@ -173,5 +192,15 @@ Ref<IXMLNode> TXMLNodeCollection::addItem(int32_t index) {
   xmlNs* declared = !ns.empty() ? xmlSearchNsByHref(owner->doc, owner, xml(ns)) : nullptr;
   DocumentState& state = *document().state_;
   xmlNode* item = state.insert(owner, state.newElement(itemTag_, declared, ns), before);
-  return document().wrap(item, owner_)->ref();
+  // Seen before the new child is wrapped: anything its wrapping changes
+  // under the owner makes the collection forget.
+  keepRemembered();
+  Ref<IXMLNode> made = document().wrap(item, owner_)->ref();
+  // One item more, where the new child is one; a cursor stays valid only
+  // when the item went after it, as an appended one does.
+  if (isItem(item)) {
+    if (count_ >= 0) ++count_;
+    if (before) cursor_ = nullptr;
+  }
+  return made;
 }

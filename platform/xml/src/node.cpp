@@ -6,6 +6,8 @@
 #include "platform/xml/xmldocument.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace xmlimpl {
 
@@ -101,22 +103,93 @@ xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string&
 
 // ---------------------------------------------------------------- lists
 
+namespace {
+// Reading a list of nodes (children, or attributes) by position, in time
+// linear in the list however it is read: remembers the node where the last
+// look-up ended, the last node and how many there are, for as long as the
+// list's version stays as it was when they were seen.
+template <class N>
+class Positions {
+ public:
+  int32_t count(const uint64_t* version, N* first) {
+    check(version);
+    if (count_ < 0) {
+      N* c = cursor_ ? cursor_ : first;
+      int32_t i = cursor_ ? cursorIndex_ : 0;
+      if (!c) {
+        count_ = 0;
+      } else {
+        for (; c->next; c = c->next) ++i;
+        reachedTheEnd(c, i);
+      }
+    }
+    return count_;
+  }
+
+  // The node at index, or null outside the list.
+  N* at(const uint64_t* version, N* first, int32_t index) {
+    check(version);
+    if (index < 0 || (count_ >= 0 && index >= count_)) return nullptr;
+    // From the nearest node whose position is known: the first, the one
+    // the last look-up ended at, or the last.
+    N* c = first;
+    int32_t i = 0;
+    int32_t distance = index;
+    if (cursor_ && std::abs(index - cursorIndex_) < distance) {
+      c = cursor_;
+      i = cursorIndex_;
+      distance = std::abs(index - cursorIndex_);
+    }
+    if (last_ && count_ - 1 - index < distance) {
+      c = last_;
+      i = count_ - 1;
+    }
+    if (!c) {
+      count_ = 0;
+      return nullptr;
+    }
+    for (; i < index; ++i) {
+      if (!c->next) {
+        reachedTheEnd(c, i);
+        return nullptr;
+      }
+      c = c->next;
+    }
+    for (; i > index; --i) c = c->prev;
+    cursor_ = c;
+    cursorIndex_ = index;
+    return c;
+  }
+
+ private:
+  void check(const uint64_t* version) {
+    if (seen_ && *version == *seen_) return;
+    seen_ = std::optional<uint64_t>(*version);
+    cursor_ = last_ = nullptr;
+    count_ = -1;
+  }
+  void reachedTheEnd(N* last, int32_t index) {
+    last_ = last;
+    count_ = index + 1;
+  }
+
+  std::optional<uint64_t> seen_;
+  N* cursor_ = nullptr;  // the node at cursorIndex_, or null
+  int32_t cursorIndex_ = 0;
+  N* last_ = nullptr;  // known with count_
+  int32_t count_ = -1;  // -1: not counted
+};
+}  // namespace
+
 class TXMLNode::ChildList final : public IXMLNodeList {
  public:
   explicit ChildList(TXMLNode* host) : host_(host) {}
 
-  int32_t count() const override {
-    int32_t n = 0;
-    for (xmlNode* c = firstChild(host_->node_); c; c = c->next) ++n;
-    return n;
-  }
+  int32_t count() const override { return positions_.count(version(), firstChild(host_->node_)); }
   Ref<IXMLNode> at(int32_t index) override {
-    if (index >= 0) {
-      int32_t i = 0;
-      for (xmlNode* c = firstChild(host_->node_); c; c = c->next, ++i)
-        if (i == index) return host_->document_->wrap(c, host_)->ref();
-    }
-    throw EListError(index);
+    xmlNode* c = positions_.at(version(), firstChild(host_->node_), index);
+    if (!c) throw EListError(index);
+    return host_->document_->wrap(c, host_)->ref();
   }
   Ref<IXMLNode> find(std::u16string_view name) override {
     // A name the tree cannot hold is no node's name.
@@ -136,25 +209,24 @@ class TXMLNode::ChildList final : public IXMLNodeList {
   }
 
  private:
+  const uint64_t* version() const {
+    if (!version_) version_ = host_->document_->state_->childVersion(host_->node_);
+    return version_;
+  }
   TXMLNode* host_;
+  mutable const uint64_t* version_ = nullptr;
+  mutable Positions<xmlNode> positions_;
 };
 
 class TXMLNode::AttributeList final : public IXMLNodeList {
  public:
   explicit AttributeList(TXMLNode* host) : host_(host) {}
 
-  int32_t count() const override {
-    int32_t n = 0;
-    for (xmlAttr* a = first(); a; a = a->next) ++n;
-    return n;
-  }
+  int32_t count() const override { return positions_.count(version(), first()); }
   Ref<IXMLNode> at(int32_t index) override {
-    if (index >= 0) {
-      int32_t i = 0;
-      for (xmlAttr* a = first(); a; a = a->next, ++i)
-        if (i == index) return wrap(a);
-    }
-    throw EListError(index);
+    xmlAttr* a = positions_.at(version(), first(), index);
+    if (!a) throw EListError(index);
+    return wrap(a);
   }
   Ref<IXMLNode> find(std::u16string_view name) override {
     if (!holdable(name)) return nullptr;
@@ -179,7 +251,13 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
   // Only an element has attributes; libxml2's other nodes have no such
   // field, or keep something else where an element keeps them.
   xmlAttr* first() const { return host_->node_->type == XML_ELEMENT_NODE ? host_->node_->properties : nullptr; }
+  const uint64_t* version() const {
+    if (!version_) version_ = host_->document_->state_->attributeVersion(host_->node_);
+    return version_;
+  }
   TXMLNode* host_;
+  mutable const uint64_t* version_ = nullptr;
+  mutable Positions<xmlAttr> positions_;
 };
 
 // ---------------------------------------------------------------- nodes

@@ -26,7 +26,8 @@ class IXMLNodeCollection : public virtual IXMLNode {
 // now. Reading the items one after another, in either direction, or the
 // count, takes time linear in the items: the collection remembers where its
 // last look-up by position ended and how many items there are, for as long
-// as the owner's children stay as they were. Telling an item makes no node
+// as the owner's children stay as they were, and keeps the count across
+// its own Add, Delete, Remove and Clear. Telling an item makes no node
 // object, but for the first child of each class.
 class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
  public:
@@ -58,6 +59,9 @@ class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
   _xmlNode* itemBackFrom(_xmlNode* child);    // the last item up to child
   // Forgets what the owner's children no longer bear out.
   void checkRemembered();
+  // After a change the collection made itself, and told what it remembers
+  // about it: takes the owner's new child version as seen.
+  void keepRemembered();
   void forget();
 
   TXMLNode* owner_ = nullptr;

@@ -102,7 +102,10 @@ class IXMLNode {
 };
 
 // A list of the child nodes or of the attributes of one node: a live view
-// over the tree, so it always shows the node as it is now.
+// over the tree, so it always shows the node as it is now. Reading it by
+// position, in any order, and its count take time linear in the list: it
+// remembers where its last look-up ended and how many nodes there are for as
+// long as the node's children (or attributes) stay as they were.
 class IXMLNodeList {
  public:
   virtual ~IXMLNodeList() = default;
