@@ -7,7 +7,7 @@
 
 #include "platform/ui/ValueListEditor.h"
 #include "platform/ui/WebBrowser.h"
-#include "support/test_files.h"
+#include "support/documents.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,7 +23,6 @@
 #include <optional>
 #include <vector>
 
-#define NFE "http://www.portalfiscal.inf.br/nfe"
 
 // 2024-03-05 14:07:09 in the pt_BR short date and long time.
 inline const QString kStamp = QStringLiteral("05/03/2024 14:07:09");
@@ -51,12 +50,12 @@ struct OpenFailureCase {
 // A request and a response whose versao holds references to nested entities,
 // a gigabyte if substituted (see testfiles::entitiesInVersao).
 inline const char* requestWithEntitiesInVersao() {
-  static const std::string file = testfiles::entitiesInVersao("ConsCad", NFE, "<infCons><IE>1</IE></infCons>");
+  static const std::string file = testfiles::entitiesInVersao("ConsCad", NFE_NS, "<infCons><IE>1</IE></infCons>");
   return file.c_str();
 }
 inline const char* responseWithEntitiesInVersao() {
   static const std::string file = testfiles::entitiesInVersao(
-      "retConsCad", NFE, "<infCons><cStat>111</cStat><infCad><IE>1</IE></infCad></infCons>");
+      "retConsCad", NFE_NS, "<infCons><cStat>111</cStat><infCad><IE>1</IE></infCad></infCons>");
   return file.c_str();
 }
 

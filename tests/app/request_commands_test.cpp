@@ -28,7 +28,7 @@ namespace {
 
 // What "1.Novo" then "2.Salvar" write from the rows the window starts with.
 const QByteArray kInitialRequest =
-    UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>BA</UF>"
+    UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>BA</UF>"
               "<IE>51739264</IE></infCons></ConsCad>\n";
 
 
@@ -170,31 +170,31 @@ INSTANTIATE_TEST_SUITE_P(
         NovoCase{"LowerCaseUfWithBlanks",
                  {"2.00", "CONS-CAD", " ba ", "51739264", "", ""},
                  {"2.00", "CONS-CAD", "ba", "51739264", "", ""},
-                 UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
+                 UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
                            "<UF>ba</UF><IE>51739264</IE></infCons></ConsCad>\n"},
         NovoCase{"VersaoWithCommaAndBlanks",
                  {" 2,00 ", "CONS-CAD", "BA", "51739264", "", ""},
                  {"200", "CONS-CAD", "BA", "51739264", "", ""},
-                 UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"200\"><infCons><xServ>CONS-CAD</xServ>"
+                 UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"200\"><infCons><xServ>CONS-CAD</xServ>"
                            "<UF>BA</UF><IE>51739264</IE></infCons></ConsCad>\n"},
         NovoCase{"CutBeforeFilterAndAccents",
                  {"V2.00", "cons-cadastro", "São", "123.456.789-012", "", ""},
                  {"2.0", "cons-cad", "Sa", "123.456.789-01", "", ""},
-                 UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.0\"><infCons><xServ>cons-cad</xServ>"
+                 UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.0\"><infCons><xServ>cons-cad</xServ>"
                            "<UF>Sa</UF><IE>123.456.789-01</IE></infCons></ConsCad>\n"},
         NovoCase{"OnlyIeLeft",
                  {"2.00", "(:)", "\t", "51739264", "", ""},
                  {"2.00", "", "", "51739264", "", ""},
-                 UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><IE>51739264</IE></infCons>"
+                 UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><IE>51739264</IE></infCons>"
                            "</ConsCad>\n"},
         NovoCase{"RowsEmptiedGiveNoInfCons",
                  {"2.00", "   ", "", "(:)", "", ""},
                  {"2.00", "", "", "", "", ""},
-                 UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"/>\n"},
+                 UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>\n"},
         NovoCase{"VersaoEmptiedTooGivesTheBareRoot",
                  {"abc", "", " ", "", "", ""},
                  {"", "", "", "", "", ""},
-                 UTF8_DECL "<ConsCad xmlns=\"" NFE "\"/>\n"},
+                 UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\"/>\n"},
         // CNPJ and CPF are neither cleaned nor written, whatever they hold.
         NovoCase{"CnpjAndCpfLeftAlone",
                  {"2.00", "CONS-CAD", "BA", "51739264", " 72.408.519/0001-63 ", "(395)"},
@@ -209,7 +209,7 @@ TEST_F(RequestCommandsTest, NovoAfterClearingWritesZeroIntoEachField) {
   const QString file = path(QStringLiteral("zeros.xml"));
   choose(file);
   click("Button11");
-  EXPECT_EQ(read(file), UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"0\"><infCons><xServ>0</xServ><UF>0</UF>"
+  EXPECT_EQ(read(file), UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"0\"><infCons><xServ>0</xServ><UF>0</UF>"
                                   "<IE>0</IE></infCons></ConsCad>\n");
 }
 
@@ -433,50 +433,51 @@ INSTANTIATE_TEST_SUITE_P(
     All, ReopenTest,
     testing::Values(
         ReopenCase{"OnlyIe",
-                   UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><IE>51739264</IE></infCons>"
+                   UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><IE>51739264</IE></infCons>"
                              "</ConsCad>\n",
                    {"2.00", "", "", "51739264", "", ""},
                    {}},
         ReopenCase{"NoVersao",
-                   UTF8_DECL "<ConsCad xmlns=\"" NFE "\"><infCons><xServ>CONS-CAD</xServ><UF>SP</UF>"
+                   UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\"><infCons><xServ>CONS-CAD</xServ><UF>SP</UF>"
                              "<IE>110042490114</IE></infCons></ConsCad>\n",
                    {"", "CONS-CAD", "SP", "110042490114", "", ""},
                    {}},
         ReopenCase{"CnpjAndCpfAsTheFileHoldsThem",
-                   UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\" 2.00\"><infCons><xServ>CONS-CAD</xServ>"
+                   UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\" 2.00\"><infCons><xServ>CONS-CAD</xServ>"
                              "<UF>ba</UF><CNPJ> 72.408.519/0001-63 </CNPJ><CPF>395172846-06</CPF></infCons>"
                              "</ConsCad>\n",
                    {" 2.00", "CONS-CAD", "ba", "", " 72.408.519/0001-63 ", "395172846-06"},
                    {}},
         ReopenCase{"NoInfCons",
-                   UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"/>\n",
+                   UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>\n",
                    {"2.00", "", "", "", "", ""},
                    {}},
         ReopenCase{"EmptyElementsAndAttribute",
-                   UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"\"><infCons><xServ/><UF/><IE>1</IE></infCons>"
+                   UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"\"><infCons><xServ/><UF/><IE>1</IE></infCons>"
                              "</ConsCad>\n",
                    {"", "", "", "1", "", ""},
                    {}},
         ReopenCase{"PrefixOnEveryElement",
-                   UTF8_DECL "<n:ConsCad xmlns:n=\"" NFE "\" versao=\"2.00\"><n:infCons><n:UF>MG</n:UF>"
+                   UTF8_DECL "<n:ConsCad xmlns:n=\"" NFE_NS "\" versao=\"2.00\"><n:infCons><n:UF>MG</n:UF>"
                              "<n:IE>0620013560099</n:IE></n:infCons></n:ConsCad>\n",
                    {"2.00", "", "MG", "0620013560099", "", ""},
                    {}},
         ReopenCase{"NoEncodingDeclared",
-                   "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>CONS-CAD"
+                   "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><xServ>CONS-CAD"
                    "</xServ><UF>PE</UF></infCons></ConsCad>\n",
                    {"2.00", "CONS-CAD", "PE", "", "", ""},
                    {}},
         ReopenCase{"Latin1",
-                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ConsCad xmlns=\"" NFE "\" versao=\"2.00\">"
+                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\">"
                    "<infCons><xServ>CONS-CAD</xServ><UF>S\xC3</UF><IE>ISENTO\xC7</IE></infCons></ConsCad>\n",
                    {"2.00", "CONS-CAD", "SÃ", "ISENTOÇ", "", ""},
                    {}},
         ReopenCase{"WhiteSpaceBetweenElements",
-                   UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\">\n  <infCons>\n    <xServ>CONS-CAD</xServ>\n"
+                   UTF8_DECL "<ConsCad xmlns=\"" NFE_NS
+                             "\" versao=\"2.00\">\n  <infCons>\n    <xServ>CONS-CAD</xServ>\n"
                              "    <IE>51739264</IE>\n  </infCons>\n</ConsCad>\n",
                    {"2.00", "CONS-CAD", "", "51739264", "", ""},
-                   UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
+                   UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
                              "<IE>51739264</IE></infCons></ConsCad>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -494,7 +495,7 @@ TEST_F(RequestCommandsTest, SavedRequestReopenedAndSavedIsTheSameFile) {
 // Editing the rows after "Abrir" changes nothing in the request; "1.Novo" then
 // builds from versao, xServ, UF and IE alone.
 TEST_F(RequestCommandsTest, EditedRowsReachTheFileOnlyThroughNovo) {
-  const QByteArray opened = UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
+  const QByteArray opened = UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
                                       "<UF>SP</UF><IE>110042490114</IE><CNPJ>72408519000163</CNPJ>"
                                       "<CPF>39517284606</CPF></infCons></ConsCad>\n";
   choose(write(QStringLiteral("com-cnpj.xml"), opened));
@@ -513,7 +514,7 @@ TEST_F(RequestCommandsTest, EditedRowsReachTheFileOnlyThroughNovo) {
   const QString rebuilt = path(QStringLiteral("reconstruido.xml"));
   choose(rebuilt);
   click("Button11");
-  EXPECT_EQ(read(rebuilt), UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"3.10\"><infCons><xServ>CONS-CAD</xServ>"
+  EXPECT_EQ(read(rebuilt), UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"3.10\"><infCons><xServ>CONS-CAD</xServ>"
                                      "<UF>rj</UF><IE>110042490114</IE></infCons></ConsCad>\n");
 }
 
@@ -554,20 +555,20 @@ INSTANTIATE_TEST_SUITE_P(
     All, RequestOpenFailureTest,
     testing::Values(
         OpenFailureCase{"Response",
-                        UTF8_DECL "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><verAplic>BA1</verAplic>"
+                        UTF8_DECL "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><verAplic>BA1</verAplic>"
                                   "<cStat>259</cStat><UF>BA</UF></infCons></retConsCad>\n"},
         OpenFailureCase{"RootInAnotherNamespace",
                         UTF8_DECL "<ConsCad xmlns=\"http://example.com/outro\" versao=\"2.00\"><infCons>"
                                   "<IE>1</IE></infCons></ConsCad>\n"},
         OpenFailureCase{"RootWithoutNamespace", "<ConsCad versao=\"2.00\"><infCons><IE>1</IE></infCons></ConsCad>"},
         OpenFailureCase{"NotXml", "xServ=CONS-CAD\nUF=BA\n"},
-        OpenFailureCase{"NotWellFormed", UTF8_DECL "<ConsCad xmlns=\"" NFE "\"><infCons></ConsCad>"},
+        OpenFailureCase{"NotWellFormed", UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\"><infCons></ConsCad>"},
         OpenFailureCase{"EmptyFile", ""},
         OpenFailureCase{"Missing", nullptr},
         OpenFailureCase{"NamedPipe", nullptr, true},
         OpenFailureCase{"ExternalEntity",
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE ConsCad [<!ENTITY s SYSTEM \"file://%SECRET%\">]>\n"
-                        "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><xServ>&s;</xServ><UF>BA</UF>"
+                        "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><xServ>&s;</xServ><UF>BA</UF>"
                         "<IE>&s;</IE></infCons></ConsCad>\n"},
         OpenFailureCase{"BillionLaughs",
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE ConsCad [\n"
@@ -581,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                         " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"
                         " <!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">\n"
                         "]>\n"
-                        "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><IE>&i;</IE></infCons></ConsCad>\n"},
+                        "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><IE>&i;</IE></infCons></ConsCad>\n"},
         OpenFailureCase{"BillionLaughsInVersao",
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE ConsCad [\n"
                         " <!ENTITY a \"SEGREDO\">\n"
@@ -594,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                         " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"
                         " <!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">\n"
                         "]>\n"
-                        "<ConsCad xmlns=\"" NFE "\" versao=\"&i;\"><infCons><IE>1</IE></infCons></ConsCad>\n"},
+                        "<ConsCad xmlns=\"" NFE_NS "\" versao=\"&i;\"><infCons><IE>1</IE></infCons></ConsCad>\n"},
         // It loads; reading versao substituted would take minutes and gigabytes.
         OpenFailureCase{"EntitiesInVersaoThatLoad", requestWithEntitiesInVersao()}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -612,13 +613,13 @@ class ClearAfterOpenTest : public RequestCommandsTest, public testing::WithParam
 // Clearing touches the editors only: "2.Salvar" still writes the request
 // opened before, not one of zeros.
 TEST_P(ClearAfterOpenTest, LeavesTheDocumentsAlone) {
-  const QByteArray opened = UTF8_DECL "<ConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><UF>AL</UF>"
+  const QByteArray opened = UTF8_DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><UF>AL</UF>"
                                       "<IE>240000048</IE></infCons></ConsCad>\n";
   const QString file = write(QStringLiteral("aberto.xml"), opened);
   choose(file);
   click("Button12");
   choose(write(QStringLiteral("retorno.xml"),
-               UTF8_DECL "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><verAplic>AL1</verAplic>"
+               UTF8_DECL "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><verAplic>AL1</verAplic>"
                          "<cStat>111</cStat><UF>AL</UF><infCad><IE>240000048</IE><ender><xLgr>RUA A</xLgr></ender>"
                          "</infCad></infCons></retConsCad>\n"));
   click("Button3");

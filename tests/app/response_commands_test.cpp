@@ -68,7 +68,7 @@ QByteArray responseFile(const Response& r, const QString& prefix = QString(),
                         const char* encoding = "UTF-8") {
   const QString ns = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix.chopped(1);
   QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QLatin1String(encoding));
-  xml += QStringLiteral("<%1retConsCad %2=\"" NFE "\"").arg(prefix, ns);
+  xml += QStringLiteral("<%1retConsCad %2=\"" NFE_NS "\"").arg(prefix, ns);
   if (r.versao) xml += QStringLiteral(" versao=\"%1\"").arg(r.versao->toHtmlEscaped());
   xml += QStringLiteral(">\n  <%1infCons>").arg(prefix) + elements(prefix, r.infCons);
   for (const Record& record : r.records) {
@@ -278,16 +278,15 @@ TEST_F(ResponseCommandsTest, CancelledOpenChangesNothing) {
 
 // ---------------------------------------------------------------- "Abrir" that fails
 
-#define LAUGHS                                              \
-  " <!ENTITY a \"SEGREDO\">\n"                              \
-  " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"       \
-  " <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"       \
-  " <!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"       \
-  " <!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"       \
-  " <!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n"       \
-  " <!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"       \
-  " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"       \
-  " <!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">\n"
+// A response that refers to entities nested eight levels deep, in xNome or
+// in versao: seven hundred megabytes, were anything to substitute them.
+std::string nestedEntitiesResponse(const char* versao, const char* xNome) {
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE retConsCad [\n" + testfiles::nestedEntities("SEGREDO", 8) +
+         "]>\n<retConsCad xmlns=\"" NFE_NS "\" versao=\"" + versao +
+         "\"><infCons><cStat>111</cStat><infCad><IE>1</IE>" + xNome + "</infCad></infCons></retConsCad>\n";
+}
+const std::string kLaughsInXNome = nestedEntitiesResponse("2.00", "<xNome>&l8;</xNome>");
+const std::string kLaughsInVersao = nestedEntitiesResponse("&l8;", "");
 
 
 class ResponseOpenFailureTest : public ResponseCommandsTest, public testing::WithParamInterface<OpenFailureCase> {};
@@ -321,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
     All, ResponseOpenFailureTest,
     testing::Values(
         OpenFailureCase{"Request",
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ConsCad xmlns=\"" NFE "\" versao=\"2.00\">"
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\">"
                         "<infCons><xServ>CONS-CAD</xServ><UF>BA</UF><IE>51739264</IE></infCons></ConsCad>\n"},
         OpenFailureCase{"RootInAnotherNamespace",
                         "<retConsCad xmlns=\"http://example.com/outro\" versao=\"2.00\"><infCons><cStat>111</cStat>"
@@ -329,37 +328,31 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"RootWithoutNamespace",
                         "<retConsCad versao=\"2.00\"><infCons><cStat>111</cStat></infCons></retConsCad>"},
         OpenFailureCase{"RootSpelledRetConsCad",
-                        "<RetConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><cStat>111</cStat></infCons>"
+                        "<RetConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><cStat>111</cStat></infCons>"
                         "</RetConsCad>"},
         OpenFailureCase{"NotXml", "cStat=111\nxMotivo=Consulta cadastro com uma ocorrência\n"},
-        OpenFailureCase{"NotWellFormed", "<retConsCad xmlns=\"" NFE "\"><infCons><cStat>111</infCons>"},
+        OpenFailureCase{"NotWellFormed", "<retConsCad xmlns=\"" NFE_NS "\"><infCons><cStat>111</infCons>"},
         OpenFailureCase{"Missing", nullptr},
         OpenFailureCase{"NamedPipe", nullptr, true},
         OpenFailureCase{"ExternalEntity",
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE retConsCad [<!ENTITY s SYSTEM \"file://%SECRET%\">]>\n"
-                        "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><cStat>111</cStat>"
+                        "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><cStat>111</cStat>"
                         "<xMotivo>&s;</xMotivo><infCad><IE>1</IE><xNome>&s;</xNome></infCad></infCons>"
                         "</retConsCad>\n"},
-        OpenFailureCase{"BillionLaughs",
-                        "<?xml version=\"1.0\"?>\n<!DOCTYPE retConsCad [\n" LAUGHS "]>\n"
-                        "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><cStat>111</cStat>"
-                        "<infCad><IE>1</IE><xNome>&i;</xNome></infCad></infCons></retConsCad>\n"},
-        OpenFailureCase{"BillionLaughsInVersao",
-                        "<?xml version=\"1.0\"?>\n<!DOCTYPE retConsCad [\n" LAUGHS "]>\n"
-                        "<retConsCad xmlns=\"" NFE "\" versao=\"&i;\"><infCons><cStat>111</cStat>"
-                        "<infCad><IE>1</IE></infCad></infCons></retConsCad>\n"},
+        OpenFailureCase{"BillionLaughs", kLaughsInXNome.c_str()},
+        OpenFailureCase{"BillionLaughsInVersao", kLaughsInVersao.c_str()},
         // It loads; reading versao substituted would take minutes and gigabytes.
         OpenFailureCase{"EntitiesInVersaoThatLoad", responseWithEntitiesInVersao()},
         // Markup inside a value, after rows that read well: nothing is written.
         OpenFailureCase{"MarkupInXNome",
-                        "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><verAplic>X</verAplic>"
+                        "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><verAplic>X</verAplic>"
                         "<cStat>111</cStat><infCad><IE>1</IE><xNome>a<b/>c</xNome></infCad></infCons>"
                         "</retConsCad>"},
         OpenFailureCase{"CommentInTheAddress",
-                        "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><cStat>111</cStat><infCad>"
+                        "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><cStat>111</cStat><infCad>"
                         "<IE>1</IE><ender><xLgr>RUA<!-- B -->C</xLgr></ender></infCad></infCons></retConsCad>"},
         OpenFailureCase{"ElementInCStat",
-                        "<retConsCad xmlns=\"" NFE "\" versao=\"2.00\"><infCons><cStat><c>111</c></cStat>"
+                        "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><cStat><c>111</c></cStat>"
                         "</infCons></retConsCad>"}),
     [](const auto& info) { return std::string(info.param.name); });
 

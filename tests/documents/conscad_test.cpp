@@ -10,40 +10,31 @@
 #include "documents/consCad_v200.h"
 #include "documents/nfe_namespace.h"
 #include "platform/xml/xmldocument.h"
+#include "support/documents.h"
 #include "support/test_files.h"
+#include "support/test_nodes.h"
 
 namespace {
 
 using namespace consCad_v200;
+using testfiles::loadRequest;
 using testfiles::readFile;
 using testfiles::TempDir;
 using testfiles::u16;
 using testfiles::writeFile;
+using testnodes::body;
+using testnodes::id;
 
-#define NS "http://www.portalfiscal.inf.br/nfe"
 #define DECL "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 
-const IXMLNode* id(const Ref<IXMLInfCons>& n) { return static_cast<const IXMLNode*>(n.get()); }
 
-// The saved request without its declaration line, where it has one.
-std::string body(const Ref<IXMLTConsCad>& root) {
-  std::string s = root->ownerDocument()->saveToBytes();
-  if (s.rfind("<?xml", 0) == 0) s.erase(0, s.find('\n') + 1);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
 
-Ref<IXMLTConsCad> loadRequest(const std::string& xml) {
-  TempDir dir;
-  writeFile(dir / "ConsCad.xml", xml);
-  return LoadConsCad(u16(dir / "ConsCad.xml"));
-}
 
 // ---------------------------------------------------------------- building
 
 TEST(NewConsCad, HoldsTheDeclarationAndAnEmptyRootOnly) {
   Ref<IXMLTConsCad> root = NewConsCad();
-  EXPECT_EQ(root->ownerDocument()->saveToBytes(), "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NS "\"/>\n");
+  EXPECT_EQ(root->ownerDocument()->saveToBytes(), "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NFE_NS "\"/>\n");
   EXPECT_EQ(root->nodeName(), u"ConsCad");
   EXPECT_EQ(root->namespaceURI(), NFeNamespaceURI);
 }
@@ -58,7 +49,7 @@ TEST(NewConsCad, CanonicalRequestIsWrittenByteForByte) {
   root->Get_infCons()->Set_IE(u"51739264");
   root->ownerDocument()->saveToFile(u16(dir / "20240305T140731-ConsCad.xml"));
   EXPECT_EQ(readFile(dir / "20240305T140731-ConsCad.xml"),
-            DECL "<ConsCad xmlns=\"" NS
+            DECL "<ConsCad xmlns=\"" NFE_NS
                  "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>BA</UF>"
                  "<IE>51739264</IE></infCons></ConsCad>\n");
 }
@@ -66,16 +57,16 @@ TEST(NewConsCad, CanonicalRequestIsWrittenByteForByte) {
 TEST(NewConsCad, VersaoAloneMakesNoInfCons) {
   Ref<IXMLTConsCad> root = NewConsCad();
   root->Set_versao(u"2.00");
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>");
 }
 
 TEST(NewConsCad, ReadingVersaoLeavesItEmpty) {
   Ref<IXMLTConsCad> root = NewConsCad();
   EXPECT_EQ(root->Get_versao(), u"");
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" versao=\"\"/>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS "\" versao=\"\"/>");
   root->Set_versao(u"2.00");
   EXPECT_EQ(root->Get_versao(), u"2.00");
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>");
 }
 
 TEST(NewConsCad, InfConsIsOneNodeOnOneElement) {
@@ -84,7 +75,7 @@ TEST(NewConsCad, InfConsIsOneNodeOnOneElement) {
   EXPECT_EQ(id(first), id(root->Get_infCons()));
   root->Get_infCons()->Set_IE(u"1");
   EXPECT_EQ(first->Get_IE(), u"1");
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\"><infCons><IE>1</IE></infCons></ConsCad>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS "\"><infCons><IE>1</IE></infCons></ConsCad>");
 }
 
 // Field by field: a read (value null) or a write of infCons.
@@ -123,7 +114,7 @@ TEST_P(InfConsOrderTest, ElementsStandInTheOrderOfFirstAccess) {
     }
   }
   EXPECT_EQ(body(root),
-            std::string("<ConsCad xmlns=\"" NS "\"><infCons>") + GetParam().infCons + "</infCons></ConsCad>");
+            std::string("<ConsCad xmlns=\"" NFE_NS "\"><infCons>") + GetParam().infCons + "</infCons></ConsCad>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,7 +193,7 @@ TEST(LoadConsCad, ReadsBackWhatWasWritten) {
 // looked up by name.
 TEST(LoadConsCad, GenericListsFindWithoutCreatingAndFindOrCreateCreates) {
   Ref<IXMLTConsCad> root =
-      loadRequest(DECL "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>051739264</IE></infCons></ConsCad>");
+      loadRequest(DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><IE>051739264</IE></infCons></ConsCad>");
   Ref<IXMLNode> versao = root->attributeNodes()->find(u"versao");
   ASSERT_NE(versao, nullptr);
   EXPECT_EQ(versao->text(), u"2.00");
@@ -213,29 +204,30 @@ TEST(LoadConsCad, GenericListsFindWithoutCreatingAndFindOrCreateCreates) {
   EXPECT_EQ(children->find(u"IE")->text(), u"051739264");
   EXPECT_EQ(children->find(u"CNPJ"), nullptr);
   EXPECT_EQ(children->count(), 1);
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>051739264</IE></infCons></ConsCad>");
+  EXPECT_EQ(body(root),
+            "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><IE>051739264</IE></infCons></ConsCad>");
 
   Ref<IXMLNode> cnpj = children->findOrCreate(u"CNPJ");
   EXPECT_EQ(cnpj->text(), u"");
   EXPECT_EQ(children->count(), 2);
-  EXPECT_EQ(body(root),
-            "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>051739264</IE><CNPJ></CNPJ></infCons></ConsCad>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS
+                        "\" versao=\"2.00\"><infCons><IE>051739264</IE><CNPJ></CNPJ></infCons></ConsCad>");
 }
 
 TEST(LoadConsCad, VersaoInAnotherNamespaceIsTheOneReadAndWritten) {
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" xmlns:q=\"urn:q\" q:versao=\"1.00\"/>");
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS "\" xmlns:q=\"urn:q\" q:versao=\"1.00\"/>");
   EXPECT_EQ(root->Get_versao(), u"1.00");
   root->Set_versao(u"2.00");
   EXPECT_EQ(root->Get_versao(), u"2.00");
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" xmlns:q=\"urn:q\" q:versao=\"2.00\"/>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS "\" xmlns:q=\"urn:q\" q:versao=\"2.00\"/>");
 }
 
 TEST(LoadConsCad, MissingVersaoIsNotFoundButCreatedByFindOrCreate) {
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\"/>");
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS "\"/>");
   EXPECT_EQ(root->attributeNodes()->find(u"versao"), nullptr);
   EXPECT_EQ(root->attributeNodes()->count(), 0);
   EXPECT_EQ(root->attributeNodes()->findOrCreate(u"versao")->text(), u"");
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\" versao=\"\"/>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS "\" versao=\"\"/>");
 }
 
 struct Reopen {
@@ -265,31 +257,34 @@ INSTANTIATE_TEST_SUITE_P(
     All, ReopenTest,
     testing::Values(
         Reopen{"OnlyIE",
-               DECL "<ConsCad xmlns=\"" NS "\" versao=\"2.00\">\n  <infCons>\n    <IE>51739264</IE>\n  </infCons>\n"
+               DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\">\n  <infCons>\n    <IE>51739264</IE>\n  </infCons>\n"
                     "</ConsCad>\n",
-               DECL "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>51739264</IE><xServ></xServ><UF></UF>"
+               DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><IE>51739264</IE><xServ></xServ><UF></UF>"
                     "<CNPJ></CNPJ><CPF></CPF></infCons></ConsCad>\n"},
-        Reopen{"NoVersaoNoInfCons", DECL "<ConsCad xmlns=\"" NS "\"/>\n",
-               DECL "<ConsCad xmlns=\"" NS "\" versao=\"\"><infCons><xServ></xServ><UF></UF><IE></IE><CNPJ></CNPJ>"
+        Reopen{"NoVersaoNoInfCons", DECL "<ConsCad xmlns=\"" NFE_NS "\"/>\n",
+               DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"\"><infCons><xServ></xServ><UF></UF><IE></IE><CNPJ></CNPJ>"
                     "<CPF></CPF></infCons></ConsCad>\n"},
         Reopen{"EmptyElementsAndOthersKept",
-               DECL "<ConsCad xmlns=\"" NS "\" id=\"x\" versao=\"2.00\"><!-- nota --><infCons><UF/><xObs>a</xObs>"
+               DECL "<ConsCad xmlns=\"" NFE_NS "\" id=\"x\" versao=\"2.00\"><!-- nota --><infCons><UF/><xObs>a</xObs>"
                     "<xServ>CONS-CAD</xServ></infCons><extra/></ConsCad>\n",
-               DECL "<ConsCad xmlns=\"" NS "\" id=\"x\" versao=\"2.00\"><!-- nota --><infCons><UF></UF><xObs>a</xObs>"
+               DECL "<ConsCad xmlns=\"" NFE_NS
+                    "\" id=\"x\" versao=\"2.00\"><!-- nota --><infCons><UF></UF><xObs>a</xObs>"
                     "<xServ>CONS-CAD</xServ><IE></IE><CNPJ></CNPJ><CPF></CPF></infCons><extra/></ConsCad>\n"},
         Reopen{"DeclarationWithoutEncodingStays",
-               "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>",
-               "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><xServ></xServ><UF></UF>"
+               "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>",
+               "<?xml version=\"1.0\"?>\n<ConsCad xmlns=\"" NFE_NS
+               "\" versao=\"2.00\"><infCons><xServ></xServ><UF></UF>"
                "<IE></IE><CNPJ></CNPJ><CPF></CPF></infCons></ConsCad>\n"},
         Reopen{"InfConsOfAnotherNamespaceIsPassedOver",
-               DECL "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons xmlns=\"urn:outro\"><IE>1</IE></infCons>"
+               DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons xmlns=\"urn:outro\"><IE>1</IE></infCons>"
                     "</ConsCad>",
-               DECL "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons xmlns=\"urn:outro\"><IE>1</IE></infCons>"
+               DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons xmlns=\"urn:outro\"><IE>1</IE></infCons>"
                     "<infCons><xServ></xServ><UF></UF><IE></IE><CNPJ></CNPJ><CPF></CPF></infCons></ConsCad>\n"},
         Reopen{"PrefixedRequest",
-               DECL "<nfe:ConsCad xmlns:nfe=\"" NS "\" versao=\"2.00\"><nfe:infCons><nfe:IE>1</nfe:IE></nfe:infCons>"
+               DECL "<nfe:ConsCad xmlns:nfe=\"" NFE_NS
+                    "\" versao=\"2.00\"><nfe:infCons><nfe:IE>1</nfe:IE></nfe:infCons>"
                     "</nfe:ConsCad>",
-               DECL "<nfe:ConsCad xmlns:nfe=\"" NS "\" versao=\"2.00\"><nfe:infCons><nfe:IE>1</nfe:IE>"
+               DECL "<nfe:ConsCad xmlns:nfe=\"" NFE_NS "\" versao=\"2.00\"><nfe:infCons><nfe:IE>1</nfe:IE>"
                     "<nfe:xServ></nfe:xServ><nfe:UF></nfe:UF><nfe:CNPJ></nfe:CNPJ><nfe:CPF></nfe:CPF></nfe:infCons>"
                     "</nfe:ConsCad>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -322,20 +317,20 @@ TEST_P(RequestRootTest, OnlyConsCadInTheStandardsNamespaceLoads) {
 INSTANTIATE_TEST_SUITE_P(
     All, RequestRootTest,
     testing::Values(
-        Root{"Standard", "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>", true},
+        Root{"Standard", "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>", true},
         Root{"NamespaceInOtherCase", "<ConsCad xmlns=\"HTTP://WWW.PortalFiscal.INF.BR/NFe\" versao=\"2.00\"/>", true},
-        Root{"Prefixed", "<nfe:ConsCad xmlns:nfe=\"" NS "\" versao=\"2.00\"/>", true},
+        Root{"Prefixed", "<nfe:ConsCad xmlns:nfe=\"" NFE_NS "\" versao=\"2.00\"/>", true},
         Root{"NoNamespace", "<ConsCad versao=\"2.00\"/>", false},
         Root{"OtherNamespace", "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"2.00\"/>", false},
-        Root{"LowerCaseName", "<consCad xmlns=\"" NS "\" versao=\"2.00\"/>", false},
-        Root{"Response", "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons/></retConsCad>", false},
-        Root{"Wrapped", "<nfeDadosMsg xmlns=\"" NS "\"><ConsCad versao=\"2.00\"/></nfeDadosMsg>", false}),
+        Root{"LowerCaseName", "<consCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>", false},
+        Root{"Response", "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons/></retConsCad>", false},
+        Root{"Wrapped", "<nfeDadosMsg xmlns=\"" NFE_NS "\"><ConsCad versao=\"2.00\"/></nfeDadosMsg>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadConsCad, UnreadableFilesFailWithTheParseError) {
   TempDir dir;
   EXPECT_THROW(LoadConsCad(u16(dir / "ausente.xml")), EDOMParseError);
-  writeFile(dir / "cortado.xml", DECL "<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><IE>5173");
+  writeFile(dir / "cortado.xml", DECL "<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><IE>5173");
   EXPECT_THROW(LoadConsCad(u16(dir / "cortado.xml")), EDOMParseError);
 }
 
@@ -352,7 +347,7 @@ class InfConsMarkupTest : public testing::TestWithParam<Markup> {};
 
 TEST_P(InfConsMarkupTest, ElementHoldingMarkupFailsOnReadAndOnWrite) {
   const Markup& c = GetParam();
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS
                                        "\"><infCons><xServ><x/></xServ><UF>B<b/>A</UF><IE><!--?-->1</IE>"
                                        "<CNPJ><CNPJ>1</CNPJ></CNPJ><CPF><![CDATA[1]]>2</CPF></infCons></ConsCad>");
   Ref<IXMLInfCons> infCons = root->Get_infCons();
@@ -382,10 +377,10 @@ INSTANTIATE_TEST_SUITE_P(All, InfConsMarkupTest,
 
 TEST(ConsCad, FirstOfTwoElementsIsReadAndWritten) {
   Ref<IXMLTConsCad> root =
-      loadRequest("<ConsCad xmlns=\"" NS "\"><infCons><UF>BA</UF><UF>SP</UF></infCons><infCons/></ConsCad>");
+      loadRequest("<ConsCad xmlns=\"" NFE_NS "\"><infCons><UF>BA</UF><UF>SP</UF></infCons><infCons/></ConsCad>");
   EXPECT_EQ(root->Get_infCons()->Get_UF(), u"BA");
   root->Get_infCons()->Set_UF(u"MG");
-  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NS "\"><infCons><UF>MG</UF><UF>SP</UF></infCons><infCons/></ConsCad>");
+  EXPECT_EQ(body(root), "<ConsCad xmlns=\"" NFE_NS "\"><infCons><UF>MG</UF><UF>SP</UF></infCons><infCons/></ConsCad>");
 }
 
 // ---------------------------------------------------------------- lifetime
@@ -410,7 +405,7 @@ TEST(ConsCad, ReplacingTheRequestLeavesEarlierNodesUsable) {
   infCons->Set_UF(u"BA");
   doc = NewConsCad();  // as "1.Novo" replaces ConsCadDoc
   EXPECT_EQ(infCons->Get_UF(), u"BA");
-  EXPECT_EQ(body(doc), "<ConsCad xmlns=\"" NS "\"/>");
+  EXPECT_EQ(body(doc), "<ConsCad xmlns=\"" NFE_NS "\"/>");
 }
 
 // ---------------------------------------------------------------- the table of fields
@@ -435,7 +430,7 @@ TEST(RequestFields, EachWriteReachesTheNodeOfItsKey) {
 // Every getter of the table reads the node its key names, wherever it
 // stands, and the table holds the request tab's rows in their order.
 TEST(RequestFields, EachReadFindsTheNodeOfItsKeyInTheTabsOrder) {
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns='" NS "' versao='2.00'><infCons><CPF>0CPF</CPF>"
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns='" NFE_NS "' versao='2.00'><infCons><CPF>0CPF</CPF>"
                                        "<CNPJ>0CNPJ</CNPJ><IE>0IE</IE><UF>0UF</UF><xServ>0xServ</xServ>"
                                        "</infCons></ConsCad>");
   std::vector<std::u16string> keys;

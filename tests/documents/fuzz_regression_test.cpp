@@ -5,6 +5,7 @@
 #include "documents/consCad_v200.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
+#include "support/documents.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,11 @@
 namespace {
 
 using namespace consCad_v200;
+using testfiles::loadRequest;
 
-#define NS "http://www.portalfiscal.inf.br/nfe"
 
 std::u16string fixture(const char* name) { return testfiles::u16(testfiles::fixture("fuzz") / name); }
 
-Ref<IXMLTConsCad> loadRequest(const std::string& xml) {
-  testfiles::TempDir dir;
-  testfiles::writeFile(dir / "request.xml", xml);
-  return LoadConsCad(testfiles::u16(dir / "request.xml"));
-}
 
 // The document saved and loaded again as a request, or null where the save
 // refused with EXMLDocError. A saved file that does not load fails the test.
@@ -133,7 +129,8 @@ TEST(FuzzRegression, EntityReferenceNodeIsNotExpanded) {
 }
 
 TEST(FuzzRegression, CharacterReferencesInAnAttributeValueStillRead) {
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" versao=\"&#50;.&#x30;&lt;&amp;&gt;&quot;&apos;\"/>");
+  Ref<IXMLTConsCad> root =
+      loadRequest("<ConsCad xmlns=\"" NFE_NS "\" versao=\"&#50;.&#x30;&lt;&amp;&gt;&quot;&apos;\"/>");
   EXPECT_EQ(root->Get_versao(), u"2.0<&>\"'");
 }
 
@@ -168,7 +165,7 @@ TEST(FuzzRegression, NodesThatHoldNoChildrenGetNone) {
 // Fault: writing an attribute freed the text node inside it while a node
 // object still wrapped it; reading that object was a use after free.
 TEST(FuzzRegression, TextInsideAnAttributeStaysUsableAfterWrites) {
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>");
   Ref<IXMLNode> versao = root->attributeNodes()->find(u"versao");
   Ref<IXMLNodeList> inside = versao->childNodes();
   Ref<IXMLNode> text = inside->count() > 0 ? inside->at(0) : nullptr;
@@ -187,7 +184,7 @@ TEST(FuzzRegression, TextInsideAnAttributeStaysUsableAfterWrites) {
 // Fault: setText on an attribute taken out of its element was lost (and
 // leaked); it must take the text and stay out of the element.
 TEST(FuzzRegression, RemovedAttributeTakesItsNewText) {
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>");
   Ref<IXMLNode> versao = root->attributeNodes()->find(u"versao");
   root->attributeNodes()->remove(versao);
   versao->setText(u"3.00");
@@ -199,7 +196,7 @@ TEST(FuzzRegression, RemovedAttributeTakesItsNewText) {
 // Fault: on a root holding only q:versao, Set_versao added a second,
 // unprefixed versao that Get_versao never read.
 TEST(FuzzRegression, VersaoIsWrittenWhereItIsRead) {
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" xmlns:q=\"" NS "\" q:versao=\"1.00\"/>");
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS "\" xmlns:q=\"" NFE_NS "\" q:versao=\"1.00\"/>");
   EXPECT_EQ(root->Get_versao(), u"1.00");
   root->Set_versao(u"2.00");
   EXPECT_EQ(root->Get_versao(), u"2.00");
@@ -212,7 +209,8 @@ TEST(FuzzRegression, VersaoIsWrittenWhereItIsRead) {
 TEST(FuzzRegression, AttributeListCannotDuplicateANamespaceDeclaration) {
   for (bool onRoot : {true, false}) {
     SCOPED_TRACE(onRoot ? "root" : "infCons");
-    Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons><UF>SP</UF></infCons></ConsCad>");
+    Ref<IXMLTConsCad> root =
+        loadRequest("<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><UF>SP</UF></infCons></ConsCad>");
     Ref<IXMLNode> node = onRoot ? Ref<IXMLNode>(root) : root->childNodes()->find(u"infCons");
     try {
       node->attributeNodes()->findOrCreate(u"xmlns");
@@ -220,7 +218,7 @@ TEST(FuzzRegression, AttributeListCannotDuplicateANamespaceDeclaration) {
     }
     Ref<IXMLTConsCad> again = savedAndReloaded(root);
     if (!again) continue;
-    EXPECT_EQ(again->namespaceURI(), u"" NS);
+    EXPECT_EQ(again->namespaceURI(), u"" NFE_NS);
     EXPECT_EQ(again->Get_infCons()->Get_UF(), u"SP");
     EXPECT_EQ(again->Get_infCons()->childNodes()->count(), 1);
   }
@@ -230,7 +228,7 @@ TEST(FuzzRegression, AttributeListCannotDuplicateANamespaceDeclaration) {
 // It must read back as written, or the document must refuse to save.
 TEST(FuzzRegression, LoneSurrogateIsNeverReplacedSilently) {
   const std::u16string value = u"x\xDC00y";
-  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+  Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>");
   try {
     root->Get_infCons()->Set_UF(value);
   } catch (const EXMLDocError&) {
@@ -256,7 +254,7 @@ TEST(FuzzRegression, ValueHoldingNulIsNotCutSilently) {
        }}};
   for (const auto& [place, access] : places) {
     SCOPED_TRACE(place);
-    Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+    Ref<IXMLTConsCad> root = loadRequest("<ConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>");
     try {
       access(root, true);
     } catch (const EXMLDocError&) {

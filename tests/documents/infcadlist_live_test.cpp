@@ -15,30 +15,26 @@
 #include "documents/nfe_namespace.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
-#include "support/load_response.h"
+#include "support/documents.h"
 #include "support/test_files.h"
+#include "support/test_nodes.h"
 
 namespace {
 
 using namespace retConsCad_v200;
 using testfiles::loadResponse;
-
-#define NS "http://www.portalfiscal.inf.br/nfe"
-#define RET "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons>"
-#define END "</infCons></retConsCad>"
+using testfiles::response;
+using testnodes::id;
 
 
-template <class I>
-const IXMLNode* id(const Ref<I>& n) {
-  return static_cast<const IXMLNode*>(n.get());
-}
+
 
 // Four records (A, B, the prefixed C, D) among elements, a comment, text, an
 // infCad of another namespace and an InfCad.
-const char* const kResponse = RET
+const std::string kResponse = response(
     "<verAplic>1</verAplic><infCad><xNome>A</xNome></infCad><cStat>112</cStat><!-- c -->"
     "<infCad><xNome>B</xNome></infCad><infCad xmlns=\"urn:outro\"/><InfCad/>x"
-    "<n:infCad xmlns:n=\"" NS "\"><xNome>C</xNome></n:infCad><infCad><xNome>D</xNome></infCad><cUF>35</cUF>" END;
+    "<n:infCad xmlns:n=\"" NFE_NS "\"><xNome>C</xNome></n:infCad><infCad><xNome>D</xNome></infCad><cUF>35</cUF>");
 
 struct Response {
   Ref<IXMLTRetConsCad> root = loadResponse(kResponse);
@@ -90,7 +86,8 @@ const Change kTreeRemovesThroughTheList{
 const Change kTreeRemovesOther{"TreeRemovesOther",
                                [](Response& r) { r.infCons->childNodes()->remove(firstOtherChild(r.infCons)); }};
 // Finds the first record, or makes one where there is none.
-const Change kTreeLooksUpRecord{"TreeLooksUpRecord", [](Response& r) { r.infCons->childNodes()->findOrCreate(u"infCad"); }};
+const Change kTreeLooksUpRecord{"TreeLooksUpRecord",
+                                [](Response& r) { r.infCons->childNodes()->findOrCreate(u"infCad"); }};
 // Appends IE and CPF behind the records.
 const Change kReadsAppend{"ReadsAppend", [](Response& r) {
                             r.infCons->Get_IE();
@@ -198,14 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Many records read in any order: each position gives its own record.
 TEST(InfCadListOrder, AnyOrderOfPositionsFindsEachRecord) {
-  std::string xml = RET "<cStat>112</cStat>";
+  std::string infCons = "<cStat>112</cStat>";
   constexpr int kRecords = 300;
   for (int i = 0; i < kRecords; ++i) {
-    xml += "<infCad><xNome>" + std::to_string(i) + "</xNome></infCad>";
-    if (i % 7 == 0) xml += "<cUF>35</cUF>";
+    infCons += "<infCad><xNome>" + std::to_string(i) + "</xNome></infCad>";
+    if (i % 7 == 0) infCons += "<cUF>35</cUF>";
   }
-  xml += END;
-  Ref<IXMLInfCadList> list = loadResponse(xml)->Get_infCons()->Get_infCad();
+  Ref<IXMLInfCadList> list = loadResponse(response(infCons))->Get_infCons()->Get_infCad();
   uint32_t seed = 12345;
   for (int k = 0; k < 2000; ++k) {
     seed = seed * 1103515245u + 12345u;

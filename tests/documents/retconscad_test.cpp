@@ -12,28 +12,24 @@
 #include "documents/retConsCad_fields.h"
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
-#include "support/load_response.h"
+#include "support/documents.h"
 #include "support/test_files.h"
+#include "support/test_nodes.h"
 
 namespace {
 
 using namespace retConsCad_v200;
 using testfiles::readFile;
+using testfiles::response;
 using testfiles::loadResponse;
 using testfiles::TempDir;
 using testfiles::u16;
 using testfiles::writeFile;
-
-#define NS "http://www.portalfiscal.inf.br/nfe"
-#define RET "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"><infCons>"
-#define END "</infCons></retConsCad>"
+using testnodes::body;
+using testnodes::id;
 
 
-const IXMLNode* id(const Ref<IXMLNode>& n) { return n.get(); }
-template <class I>
-const IXMLNode* id(const Ref<I>& n) {
-  return static_cast<const IXMLNode*>(n.get());
-}
+
 
 // The names of a node's child nodes, in document order.
 std::string names(const Ref<IXMLNode>& node) {
@@ -50,12 +46,6 @@ std::string names(const Ref<I>& node) {
   return names(Ref<IXMLNode>(node, static_cast<IXMLNode*>(node.get())));
 }
 
-std::string body(const Ref<IXMLTRetConsCad>& root) {
-  std::string s = root->ownerDocument()->saveToBytes();
-  if (s.rfind("<?xml", 0) == 0) s.erase(0, s.find('\n') + 1);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
 
 // ---------------------------------------------------------------- one response, spelled four ways
 
@@ -109,12 +99,12 @@ TEST_P(SpellingTest, ReadsAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SpellingTest,
-                         testing::Values(Spelling{"DefaultNamespace", sample("", "xmlns=\"" NS "\"")},
-                                         Spelling{"PrefixOnEveryElement", sample("nfe:", "xmlns:nfe=\"" NS "\"")},
+                         testing::Values(Spelling{"DefaultNamespace", sample("", "xmlns=\"" NFE_NS "\"")},
+                                         Spelling{"PrefixOnEveryElement", sample("nfe:", "xmlns:nfe=\"" NFE_NS "\"")},
                                          Spelling{"NamespaceInOtherCase",
                                                   sample("", "xmlns=\"HTTP://www.PORTALFISCAL.inf.br/NFE\"")},
                                          Spelling{"PrefixAndDefaultBothDeclared",
-                                                  sample("ns2:", "xmlns=\"urn:outro\" xmlns:ns2=\"" NS "\"")}),
+                                                  sample("ns2:", "xmlns=\"urn:outro\" xmlns:ns2=\"" NFE_NS "\"")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Refused {
@@ -139,33 +129,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Refused{"NoNamespace", "<retConsCad versao=\"2.00\"><infCons><cStat>111</cStat></infCons></retConsCad>"},
         Refused{"OtherNamespace", "<retConsCad xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"2.00\"/>"},
-        Refused{"PrefixOfOtherNamespace", "<p:retConsCad xmlns:p=\"urn:p\" xmlns=\"" NS "\"/>"},
-        Refused{"CapitalR", "<RetConsCad xmlns=\"" NS "\" versao=\"2.00\"/>"},
-        Refused{"AllLowerCase", "<retconscad xmlns=\"" NS "\" versao=\"2.00\"/>"},
-        Refused{"RequestFile", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ConsCad xmlns=\"" NS
+        Refused{"PrefixOfOtherNamespace", "<p:retConsCad xmlns:p=\"urn:p\" xmlns=\"" NFE_NS "\"/>"},
+        Refused{"CapitalR", "<RetConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>"},
+        Refused{"AllLowerCase", "<retconscad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>"},
+        Refused{"RequestFile", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ConsCad xmlns=\"" NFE_NS
                                "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>BA</UF><IE>51739264</IE>"
                                "</infCons></ConsCad>\n"},
         Refused{"SoapEnvelope",
                 "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
-                "<retConsCad xmlns=\"" NS "\" versao=\"2.00\"/></soap:Body></soap:Envelope>"}),
+                "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/></soap:Body></soap:Envelope>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadRetConsCad, UnreadableFilesFailWithTheParseError) {
   TempDir dir;
   EXPECT_THROW(LoadRetConsCad(u16(dir / "ausente.xml")), EDOMParseError);
-  for (const char* bytes : {"", RET "<cStat>11"}) {
+  for (const char* bytes : {"", "<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"><infCons><cStat>11"}) {
     writeFile(dir / "ruim.xml", bytes);
     EXPECT_THROW(LoadRetConsCad(u16(dir / "ruim.xml")), EDOMParseError) << bytes;
   }
 }
 
 TEST(LoadRetConsCad, PrefixedRootWithUnqualifiedChildrenFindsNoChild) {
-  Ref<IXMLTRetConsCad> root = loadResponse("<nfe:retConsCad xmlns:nfe=\"" NS
+  Ref<IXMLTRetConsCad> root = loadResponse("<nfe:retConsCad xmlns:nfe=\"" NFE_NS
                                            "\" versao=\"2.00\"><infCons><cStat>111</cStat></infCons></nfe:retConsCad>");
   EXPECT_EQ(root->Get_versao(), u"2.00");
   EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"");
   EXPECT_EQ(root->Get_infCons()->Get_infCad()->Get_Count(), 0);
-  EXPECT_EQ(body(root), "<nfe:retConsCad xmlns:nfe=\"" NS
+  EXPECT_EQ(body(root), "<nfe:retConsCad xmlns:nfe=\"" NFE_NS
                         "\" versao=\"2.00\"><infCons><cStat>111</cStat></infCons>"
                         "<nfe:infCons><nfe:cStat></nfe:cStat></nfe:infCons></nfe:retConsCad>");
 }
@@ -173,14 +163,14 @@ TEST(LoadRetConsCad, PrefixedRootWithUnqualifiedChildrenFindsNoChild) {
 // ---------------------------------------------------------------- infCons
 
 TEST(RetConsCad, MissingVersaoReadsEmptyAndIsAddedOnce) {
-  Ref<IXMLTRetConsCad> root = loadResponse("<retConsCad xmlns=\"" NS "\"><infCons/></retConsCad>");
+  Ref<IXMLTRetConsCad> root = loadResponse("<retConsCad xmlns=\"" NFE_NS "\"><infCons/></retConsCad>");
   EXPECT_EQ(root->Get_versao(), u"");
   EXPECT_EQ(root->Get_versao(), u"");
   EXPECT_EQ(root->attributeNodes()->count(), 1);
 }
 
 TEST(RetConsCad, MissingInfConsIsCreatedOnceAndReadsEmpty) {
-  Ref<IXMLTRetConsCad> root = loadResponse("<retConsCad xmlns=\"" NS "\" versao=\"2.00\"/>");
+  Ref<IXMLTRetConsCad> root = loadResponse("<retConsCad xmlns=\"" NFE_NS "\" versao=\"2.00\"/>");
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   EXPECT_EQ(id(infCons), id(root->Get_infCons()));
   for (const auto& field : infConsFields) EXPECT_EQ(field.readFrom(*infCons), u"");
@@ -191,9 +181,8 @@ TEST(RetConsCad, MissingInfConsIsCreatedOnceAndReadsEmpty) {
 
 TEST(RetConsCad, FirstOfTwoCStatAndValuesAsStored) {
   Ref<IXMLTRetConsCad> root =
-      loadResponse(RET
-                   "<cStat>259</cStat><cStat>111</cStat><dhCons>2024-02-30T25:61:00</dhCons>"
-                   "<cUF>035</cUF><xMotivo> Rejeição: CNPJ da consulta inválido </xMotivo>" END);
+      loadResponse(response("<cStat>259</cStat><cStat>111</cStat><dhCons>2024-02-30T25:61:00</dhCons>"
+                   "<cUF>035</cUF><xMotivo> Rejeição: CNPJ da consulta inválido </xMotivo>"));
   EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"259");
   EXPECT_EQ(root->Get_infCons()->Get_dhCons(), u"2024-02-30T25:61:00");
   EXPECT_EQ(root->Get_infCons()->Get_cUF(), u"035");
@@ -202,19 +191,19 @@ TEST(RetConsCad, FirstOfTwoCStatAndValuesAsStored) {
 
 TEST(RetConsCad, WriteChangesTheTreeNotTheFile) {
   TempDir dir;
-  const std::string xml = RET "<cStat>259</cStat>" END;
+  const std::string xml = response("<cStat>259</cStat>");
   writeFile(dir / "r.xml", xml);
   Ref<IXMLTRetConsCad> root = LoadRetConsCad(u16(dir / "r.xml"));
   root->Get_infCons()->Set_cStat(u"111");
   root->Set_versao(u"3.00");
   EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"111");
   EXPECT_EQ(body(root),
-            "<retConsCad xmlns=\"" NS "\" versao=\"3.00\"><infCons><cStat>111</cStat></infCons></retConsCad>");
+            "<retConsCad xmlns=\"" NFE_NS "\" versao=\"3.00\"><infCons><cStat>111</cStat></infCons></retConsCad>");
   EXPECT_EQ(readFile(dir / "r.xml"), xml);
 }
 
 TEST(RetConsCad, InfConsReadsNeverReachIntoRecords) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><IE>1</IE><UF>SP</UF><cStat>9</cStat></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad><IE>1</IE><UF>SP</UF><cStat>9</cStat></infCad>"));
   EXPECT_EQ(root->Get_infCons()->Get_IE(), u"");
   EXPECT_EQ(root->Get_infCons()->Get_UF(), u"");
   EXPECT_EQ(root->Get_infCons()->Get_cStat(), u"");
@@ -224,7 +213,7 @@ TEST(RetConsCad, InfConsReadsNeverReachIntoRecords) {
 // Every setter writes the element its key names: each one appended, in the
 // table's order, holding "1" and its key.
 TEST(ResponseFields, EachWriteReachesTheElementOfItsKey) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad/>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad/>"));
   auto expectWritten = [](const Ref<IXMLNode>& node, const auto& fields) {
     Ref<IXMLNodeList> children = node->childNodes();
     ASSERT_EQ(children->count(), static_cast<int32_t>(std::size(fields)));
@@ -255,7 +244,7 @@ TEST(ResponseFields, EachWriteReachesTheElementOfItsKey) {
 
 struct Records {
   const char* name;
-  const char* xml;
+  std::string xml;
   std::vector<const char16_t*> xNome;  // of each record, in order
   const char* children;                // of infCons, unchanged by reading the records
   friend void PrintTo(const Records& c, std::ostream* os) { *os << c.name; }
@@ -287,36 +276,36 @@ TEST_P(RecordsTest, ListedInDocumentOrder) {
 INSTANTIATE_TEST_SUITE_P(
     All, RecordsTest,
     testing::Values(
-        Records{"None", RET "<verAplic>1</verAplic><cStat>112</cStat>" END, {}, "verAplic cStat"},
-        Records{"One", RET "<cStat>111</cStat><infCad><xNome>A</xNome></infCad>" END, {u"A"}, "cStat infCad"},
+        Records{"None", response("<verAplic>1</verAplic><cStat>112</cStat>"), {}, "verAplic cStat"},
+        Records{"One", response("<cStat>111</cStat><infCad><xNome>A</xNome></infCad>"), {u"A"}, "cStat infCad"},
         Records{"Three",
-                RET "<cStat>112</cStat><infCad><xNome>A</xNome></infCad><infCad><xNome>B</xNome></infCad>"
-                    "<infCad><xNome>C</xNome></infCad>" END,
+                response("<cStat>112</cStat><infCad><xNome>A</xNome></infCad><infCad><xNome>B</xNome></infCad>"
+                    "<infCad><xNome>C</xNome></infCad>"),
                 {u"A", u"B", u"C"},
                 "cStat infCad infCad infCad"},
         Records{"InterleavedWithOtherElements",
-                RET "<infCad><xNome>A</xNome></infCad><verAplic>1</verAplic><infCad><xNome>B</xNome></infCad>"
-                    "<!-- c --><cStat>112</cStat>x<infCad><xNome>C</xNome></infCad><cUF>35</cUF>" END,
+                response("<infCad><xNome>A</xNome></infCad><verAplic>1</verAplic><infCad><xNome>B</xNome></infCad>"
+                    "<!-- c --><cStat>112</cStat>x<infCad><xNome>C</xNome></infCad><cUF>35</cUF>"),
                 {u"A", u"B", u"C"},
                 "infCad verAplic infCad #comment cStat #text infCad cUF"},
         Records{"PrefixedRecordOfTheOwnersNamespace",
-                "<retConsCad xmlns=\"" NS "\" xmlns:n=\"" NS "\"><infCons><n:infCad><xNome>A</xNome></n:infCad>"
+                "<retConsCad xmlns=\"" NFE_NS "\" xmlns:n=\"" NFE_NS "\"><infCons><n:infCad><xNome>A</xNome></n:infCad>"
                 "<infCad><n:xNome>B</n:xNome></infCad></infCons></retConsCad>",
                 {u"A", u"B"},
                 "n:infCad infCad"},
         Records{"ForeignAndMisspelledAreNoRecords",
-                RET "<infCad xmlns=\"urn:outro\"><xNome>X</xNome></infCad><InfCad><xNome>Y</xNome></InfCad>"
-                    "<infcad/><infCad><xNome>A</xNome></infCad><ns:infCad xmlns:ns=\"urn:outro\"/>" END,
+                response("<infCad xmlns=\"urn:outro\"><xNome>X</xNome></infCad><InfCad><xNome>Y</xNome></InfCad>"
+                    "<infcad/><infCad><xNome>A</xNome></infCad><ns:infCad xmlns:ns=\"urn:outro\"/>"),
                 {u"A"},
                 "infCad InfCad infcad infCad ns:infCad"},
         Records{"NamespaceOfRecordInOtherCase",
-                RET "<infCad xmlns=\"HTTP://WWW.PORTALFISCAL.INF.BR/NFE\"><xNome>A</xNome></infCad>" END,
+                response("<infCad xmlns=\"HTTP://WWW.PORTALFISCAL.INF.BR/NFE\"><xNome>A</xNome></infCad>"),
                 {u"A"},
                 "infCad"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfCadList, OneListOneNodePerRecord) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad/><infCad/>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad/><infCad/>"));
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   EXPECT_EQ(id(infCons->Get_infCad()), id(infCons->Get_infCad()));
   EXPECT_EQ(id(infCons->Get_infCad()->Get_Item(0)), id(infCons->Get_infCad()->Get_Item(0)));
@@ -325,7 +314,7 @@ TEST(InfCadList, OneListOneNodePerRecord) {
 }
 
 TEST(InfCadList, AnswersWithItsOwnersElement) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>111</cStat><infCad/>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<cStat>111</cStat><infCad/>"));
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   EXPECT_EQ(list->nodeName(), u"infCons");
   EXPECT_EQ(list->childNodes()->count(), 2);
@@ -333,7 +322,7 @@ TEST(InfCadList, AnswersWithItsOwnersElement) {
 }
 
 TEST(InfCadList, PositionsOutsideTheItemsNameTheIndex) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>112</cStat><infCad/><infCad/>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<cStat>112</cStat><infCad/><infCad/>"));
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   std::string before = body(root);
   for (int32_t index : {-1, 2, 3, -2147483647 - 1, 2147483647}) {
@@ -365,9 +354,9 @@ std::string eachInReverse(const Field (&fields)[N]) {
 // The tab's table of fields: every getter reads the element its key names,
 // wherever that element stands.
 TEST(ResponseFields, EachReadFindsTheElementOfItsKey) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET + eachInReverse(infConsFields) + "<infCad>" +
+  Ref<IXMLTRetConsCad> root = loadResponse(response(eachInReverse(infConsFields) + "<infCad>" +
                                            eachInReverse(infCadFields) + "<ender>" + eachInReverse(enderFields) +
-                                           "</ender></infCad>" END);
+                                           "</ender></infCad>"));
   for (const auto& field : rootFields) EXPECT_EQ(field.readFrom(*root), u"2.00");
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   for (const auto& field : infConsFields) EXPECT_EQ(field.readFrom(*infCons), u"0" + std::u16string(field.key));
@@ -382,7 +371,7 @@ TEST(ResponseFields, EachReadFindsTheElementOfItsKey) {
 }
 
 TEST(InfCad, MissingElementsAreAppendedInReadOrder) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><CNPJ>04718305000166</CNPJ></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad><CNPJ>04718305000166</CNPJ></infCad>"));
   Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
   EXPECT_EQ(item->Get_CPF(), u"");
   EXPECT_EQ(item->Get_CPF(), u"");
@@ -395,9 +384,8 @@ TEST(InfCad, MissingElementsAreAppendedInReadOrder) {
 
 TEST(InfCad, ReadsNeverReturnInfConsOwnElements) {
   Ref<IXMLTRetConsCad> root =
-      loadResponse(RET
-                   "<UF>SP</UF><IE>111</IE><CNPJ>222</CNPJ><CPF>333</CPF>"
-                   "<infCad><IE>0444</IE><UF>RJ</UF></infCad><infCad><CNPJ>555</CNPJ></infCad>" END);
+      loadResponse(response("<UF>SP</UF><IE>111</IE><CNPJ>222</CNPJ><CPF>333</CPF>"
+                   "<infCad><IE>0444</IE><UF>RJ</UF></infCad><infCad><CNPJ>555</CNPJ></infCad>"));
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   EXPECT_EQ(list->Get_Item(0)->Get_IE(), u"0444");
   EXPECT_EQ(list->Get_Item(0)->Get_UF(), u"RJ");
@@ -412,19 +400,19 @@ TEST(InfCad, ReadsNeverReturnInfConsOwnElements) {
 }
 
 TEST(InfCad, WritesReachTheirOwnElementOnly) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><IE>1</IE><IEAtual>2</IEAtual></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad><IE>1</IE><IEAtual>2</IEAtual></infCad>"));
   Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
   item->Set_xNome(u"MERCADO BOA VISTA");
   item->Set_xNome(u"MERCADO BOA VISTA LTDA");
   item->Set_IEUnica(u"3");
   EXPECT_EQ(item->Get_xNome(), u"MERCADO BOA VISTA LTDA");
-  EXPECT_EQ(body(root), "<retConsCad xmlns=\"" NS
+  EXPECT_EQ(body(root), "<retConsCad xmlns=\"" NFE_NS
                         "\" versao=\"2.00\"><infCons><infCad><IE>1</IE><IEAtual>2</IEAtual>"
                         "<xNome>MERCADO BOA VISTA LTDA</xNome><IEUnica>3</IEUnica></infCad></infCons></retConsCad>");
 }
 
 TEST(InfCad, MissingEnderIsCreatedExactlyOnce) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><xNome>A</xNome></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad><xNome>A</xNome></infCad>"));
   Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
   Ref<IXMLTEndereco> ender = item->Get_ender();
   EXPECT_EQ(id(ender), id(item->Get_ender()));
@@ -436,9 +424,8 @@ TEST(InfCad, MissingEnderIsCreatedExactlyOnce) {
 }
 
 TEST(InfCad, EachRecordHasItsOwnAddress) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET
-                                           "<infCad><ender><xMun>RECIFE</xMun></ender></infCad>"
-                                           "<infCad><ender><xMun>OLINDA</xMun></ender></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad><ender><xMun>RECIFE</xMun></ender></infCad>"
+                                           "<infCad><ender><xMun>OLINDA</xMun></ender></infCad>"));
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   EXPECT_EQ(list->Get_Item(0)->Get_ender()->Get_xMun(), u"RECIFE");
   EXPECT_EQ(list->Get_Item(1)->Get_ender()->Get_xMun(), u"OLINDA");
@@ -447,7 +434,7 @@ TEST(InfCad, EachRecordHasItsOwnAddress) {
 
 TEST(InfCad, EnderOfAnotherNamespaceIsPassedOver) {
   Ref<IXMLTRetConsCad> root =
-      loadResponse(RET "<infCad><ender xmlns=\"urn:outro\"><xMun>X</xMun></ender></infCad>" END);
+      loadResponse(response("<infCad><ender xmlns=\"urn:outro\"><xMun>X</xMun></ender></infCad>"));
   Ref<IXMLInfCad> item = root->Get_infCons()->Get_infCad()->Get_Item(0);
   EXPECT_EQ(item->Get_ender()->Get_xMun(), u"");
   EXPECT_EQ(names(item), "ender ender");
@@ -456,10 +443,9 @@ TEST(InfCad, EnderOfAnotherNamespaceIsPassedOver) {
 // ---------------------------------------------------------------- address
 
 TEST(TEndereco, ReadsInAnyOrderKeepingZerosAndEmptyTexts) {
-  Ref<IXMLTRetConsCad> root =
-      loadResponse(RET
-                   "<infCad><ender><CEP>01310100</CEP><cMun>0000001</cMun><xCpl/><nro>000</nro><xMun>SÃO PAULO</xMun>"
-                   "<xLgr>AV. PAULISTA</xLgr></ender></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(
+      response("<infCad><ender><CEP>01310100</CEP><cMun>0000001</cMun><xCpl/><nro>000</nro><xMun>SÃO PAULO</xMun>"
+               "<xLgr>AV. PAULISTA</xLgr></ender></infCad>"));
   Ref<IXMLTEndereco> ender = root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender();
   const std::vector<std::u16string> expected = {u"AV. PAULISTA", u"000",       u"",        u"",
                                                 u"0000001",      u"SÃO PAULO", u"01310100"};
@@ -469,7 +455,7 @@ TEST(TEndereco, ReadsInAnyOrderKeepingZerosAndEmptyTexts) {
 }
 
 TEST(TEndereco, WritesReplaceTheTextOrAppend) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><ender><nro>1</nro></ender></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad><ender><nro>1</nro></ender></infCad>"));
   Ref<IXMLTEndereco> ender = root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender();
   ender->Set_nro(u"S/N");
   ender->Set_CEP(u"01001000");
@@ -481,7 +467,7 @@ TEST(TEndereco, WritesReplaceTheTextOrAppend) {
 
 struct RecordMarkup {
   const char* name;
-  const char* xml;
+  std::string xml;
   std::function<void(const Ref<IXMLInfCad>&)> access;
   friend void PrintTo(const RecordMarkup& c, std::ostream* os) { *os << c.name; }
 };
@@ -503,24 +489,25 @@ TEST_P(RecordMarkupTest, FailsWithTheNodeLayersError) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, RecordMarkupTest,
-    testing::Values(RecordMarkup{"ElementInXLgr", RET "<infCad><ender><xLgr>RUA <b>A</b></xLgr></ender></infCad>" END,
+    testing::Values(RecordMarkup{"ElementInXLgr", response("<infCad><ender><xLgr>RUA <b>A</b></xLgr></ender></infCad>"),
                                  [](const Ref<IXMLInfCad>& r) { r->Get_ender()->Get_xLgr(); }},
-                    RecordMarkup{"WriteToXLgrWithElement", RET "<infCad><ender><xLgr><b/></xLgr></ender></infCad>" END,
+                    RecordMarkup{"WriteToXLgrWithElement",
+                                 response("<infCad><ender><xLgr><b/></xLgr></ender></infCad>"),
                                  [](const Ref<IXMLInfCad>& r) { r->Get_ender()->Set_xLgr(u"x"); }},
-                    RecordMarkup{"EnderReadAsText", RET "<infCad><ender><xLgr>A</xLgr></ender></infCad>" END,
+                    RecordMarkup{"EnderReadAsText", response("<infCad><ender><xLgr>A</xLgr></ender></infCad>"),
                                  [](const Ref<IXMLInfCad>& r) { r->childNodes()->find(u"ender")->text(); }},
-                    RecordMarkup{"NestedXNome", RET "<infCad><xNome><xNome>A</xNome></xNome></infCad>" END,
+                    RecordMarkup{"NestedXNome", response("<infCad><xNome><xNome>A</xNome></xNome></infCad>"),
                                  [](const Ref<IXMLInfCad>& r) { r->Get_xNome(); }},
-                    RecordMarkup{"CommentInCNAE", RET "<infCad><CNAE>01<!-- x -->11</CNAE></infCad>" END,
+                    RecordMarkup{"CommentInCNAE", response("<infCad><CNAE>01<!-- x -->11</CNAE></infCad>"),
                                  [](const Ref<IXMLInfCad>& r) { r->Set_CNAE(u"0111"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- adding records
 
 // verAplic cStat xMotivo UF IE dhCons cUF infCad(A) infCad(B): nine children.
-#define LAID_OUT                                                                                            \
-  RET "<verAplic>1</verAplic><cStat>112</cStat><xMotivo>M</xMotivo><UF>SP</UF><IE>1</IE><dhCons>D</dhCons>" \
-      "<cUF>35</cUF><infCad><xNome>A</xNome></infCad><infCad><xNome>B</xNome></infCad>" END
+const std::string kLaidOut = response(
+    "<verAplic>1</verAplic><cStat>112</cStat><xMotivo>M</xMotivo><UF>SP</UF><IE>1</IE><dhCons>D</dhCons>"
+    "<cUF>35</cUF><infCad><xNome>A</xNome></infCad><infCad><xNome>B</xNome></infCad>");
 
 struct Insertion {
   const char* name;
@@ -535,7 +522,7 @@ class InsertionTest : public testing::TestWithParam<Insertion> {};
 
 TEST_P(InsertionTest, PlacesTheNewRecord) {
   const Insertion& c = GetParam();
-  Ref<IXMLTRetConsCad> root = loadResponse(LAID_OUT);
+  Ref<IXMLTRetConsCad> root = loadResponse(kLaidOut);
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   Ref<IXMLInfCad> added = c.index == kAdd ? list->Add() : list->Insert(c.index);
   ASSERT_NE(added, nullptr);
@@ -563,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfCadList, InsertBeyondTheChildrenNamesTheIndexAndAddsNothing) {
-  Ref<IXMLTRetConsCad> root = loadResponse(LAID_OUT);
+  Ref<IXMLTRetConsCad> root = loadResponse(kLaidOut);
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   std::string before = body(root);
   for (int32_t index : {-2, 10, 11, -2147483647 - 1, 2147483647}) {
@@ -579,7 +566,7 @@ TEST(InfCadList, InsertBeyondTheChildrenNamesTheIndexAndAddsNothing) {
 }
 
 TEST(InfCadList, AddGoesBehindElementsThatReadsAppended) {
-  Ref<IXMLTRetConsCad> root = loadResponse(LAID_OUT);
+  Ref<IXMLTRetConsCad> root = loadResponse(kLaidOut);
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   infCons->Get_CNPJ();
   infCons->Get_CPF();
@@ -589,7 +576,7 @@ TEST(InfCadList, AddGoesBehindElementsThatReadsAppended) {
 }
 
 TEST(InfCadList, FollowsChildrenAddedAndRemovedByTheGenericList) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>111</cStat>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<cStat>111</cStat>"));
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   Ref<IXMLInfCadList> list = infCons->Get_infCad();
   Ref<IXMLNode> made = infCons->childNodes()->findOrCreate(u"infCad");
@@ -600,7 +587,7 @@ TEST(InfCadList, FollowsChildrenAddedAndRemovedByTheGenericList) {
 }
 
 TEST(InfCadList, InsertCountsTextAndCommentsAmongTheChildren) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>111</cStat><!-- c -->x<infCad/>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<cStat>111</cStat><!-- c -->x<infCad/>"));
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   Ref<IXMLInfCad> added = list->Insert(2);
   EXPECT_EQ(names(root->Get_infCons()), "cStat #comment infCad #text infCad");
@@ -611,7 +598,7 @@ TEST(InfCadList, InsertCountsTextAndCommentsAmongTheChildren) {
 }
 
 TEST(InfCadList, AddToAResponseWithoutRecords) {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<cStat>217</cStat>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<cStat>217</cStat>"));
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   Ref<IXMLInfCad> first = list->Add();
   EXPECT_EQ(list->Get_Count(), 1);
@@ -620,7 +607,7 @@ TEST(InfCadList, AddToAResponseWithoutRecords) {
 
 struct Prefixing {
   const char* name;
-  const char* xml;
+  std::string xml;
   const char* added;  // the new record as written
   friend void PrintTo(const Prefixing& c, std::ostream* os) { *os << c.name; }
 };
@@ -646,17 +633,17 @@ TEST_P(PrefixingTest, NewRecordTakesTheNearestDeclaration) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, PrefixingTest,
-    testing::Values(Prefixing{"DefaultNamespace", RET "<cStat>111</cStat>" END, "<infCad><IE>1</IE></infCad>"},
+    testing::Values(Prefixing{"DefaultNamespace", response("<cStat>111</cStat>"), "<infCad><IE>1</IE></infCad>"},
                     Prefixing{"PrefixOnTheOwner",
-                              "<nfe:retConsCad xmlns:nfe=\"" NS
+                              "<nfe:retConsCad xmlns:nfe=\"" NFE_NS
                               "\"><nfe:infCons><nfe:cStat>111</nfe:cStat></nfe:infCons>"
                               "</nfe:retConsCad>",
                               "<nfe:infCad><nfe:IE>1</nfe:IE></nfe:infCad>"},
                     Prefixing{"NearestDeclarationOnTheOwner",
-                              "<a:retConsCad xmlns:a=\"" NS "\"><b:infCons xmlns:b=\"" NS "\"/></a:retConsCad>",
+                              "<a:retConsCad xmlns:a=\"" NFE_NS "\"><b:infCons xmlns:b=\"" NFE_NS "\"/></a:retConsCad>",
                               "<b:infCad><b:IE>1</b:IE></b:infCad>"},
                     Prefixing{"DefaultRedeclaredOnTheOwner",
-                              "<a:retConsCad xmlns:a=\"" NS "\"><infCons xmlns=\"" NS "\"/></a:retConsCad>",
+                              "<a:retConsCad xmlns:a=\"" NFE_NS "\"><infCons xmlns=\"" NFE_NS "\"/></a:retConsCad>",
                               "<infCad><IE>1</IE></infCad>"},
                     Prefixing{"NamespaceInOtherCase",
                               "<retConsCad xmlns=\"HTTP://WWW.PORTALFISCAL.INF.BR/NFE\"><infCons/></retConsCad>",
@@ -665,18 +652,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- removing records
 
-#define THREE                                                                                           \
-  RET "<verAplic>1</verAplic><infCad><xNome>A</xNome></infCad><cStat>112</cStat>"                       \
-      "<infCad><xNome>B</xNome></infCad><infCad xmlns=\"urn:outro\"/><infCad><xNome>C</xNome></infCad>" \
-      "<cUF>35</cUF>" END
+const std::string kThree = response(
+    "<verAplic>1</verAplic><infCad><xNome>A</xNome></infCad><cStat>112</cStat>"
+    "<infCad><xNome>B</xNome></infCad><infCad xmlns=\"urn:outro\"/><infCad><xNome>C</xNome></infCad>"
+    "<cUF>35</cUF>");
 
 TEST(InfCadList, ClearRemovesTheRecordsOnly) {
-  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLTRetConsCad> root = loadResponse(kThree);
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   Ref<IXMLInfCad> b = list->Get_Item(1);
   list->Clear();
   EXPECT_EQ(list->Get_Count(), 0);
-  EXPECT_EQ(body(root), "<retConsCad xmlns=\"" NS
+  EXPECT_EQ(body(root), "<retConsCad xmlns=\"" NFE_NS
                         "\" versao=\"2.00\"><infCons><verAplic>1</verAplic><cStat>112</cStat>"
                         "<infCad xmlns=\"urn:outro\"/><cUF>35</cUF></infCons></retConsCad>");
   EXPECT_EQ(b->Get_xNome(), u"B");  // a node taken out stays usable
@@ -686,7 +673,7 @@ TEST(InfCadList, ClearRemovesTheRecordsOnly) {
 }
 
 TEST(InfCadList, RemoveGivesTheRecordsPositionOrMinusOne) {
-  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLTRetConsCad> root = loadResponse(kThree);
   Ref<IXMLInfCons> infCons = root->Get_infCons();
   Ref<IXMLInfCadList> list = infCons->Get_infCad();
   EXPECT_EQ(list->Remove(list->Get_Item(1)), 1);
@@ -702,7 +689,7 @@ TEST(InfCadList, RemoveGivesTheRecordsPositionOrMinusOne) {
 }
 
 TEST(InfCadList, RemovingANodeThatIsNoChildIsRefused) {
-  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLTRetConsCad> root = loadResponse(kThree);
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   std::string before = body(root);
   Ref<IXMLInfCad> a = list->Get_Item(0);
@@ -716,7 +703,7 @@ TEST(InfCadList, RemovingANodeThatIsNoChildIsRefused) {
 }
 
 TEST(InfCadList, DeleteTakesTheRecordAtThatPosition) {
-  Ref<IXMLTRetConsCad> root = loadResponse(THREE);
+  Ref<IXMLTRetConsCad> root = loadResponse(kThree);
   Ref<IXMLInfCadList> list = root->Get_infCons()->Get_infCad();
   list->Delete(2);
   list->Delete(0);
@@ -728,7 +715,7 @@ TEST(InfCadList, DeleteTakesTheRecordAtThatPosition) {
 // ---------------------------------------------------------------- lifetime
 
 Ref<IXMLTEndereco> enderOfADroppedResponse() {
-  Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad><ender><xMun>NATAL</xMun></ender></infCad>" END);
+  Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad><ender><xMun>NATAL</xMun></ender></infCad>"));
   return root->Get_infCons()->Get_infCad()->Get_Item(0)->Get_ender();
 }
 
@@ -742,7 +729,7 @@ TEST(RetConsCadLifetime, AddressKeepsTheResponseAfterEverythingElseIsDropped) {
 TEST(RetConsCadLifetime, ListKeepsTheResponseAndStaysInStep) {
   Ref<IXMLInfCadList> list;
   {
-    Ref<IXMLTRetConsCad> root = loadResponse(RET "<infCad/>" END);
+    Ref<IXMLTRetConsCad> root = loadResponse(response("<infCad/>"));
     list = root->Get_infCons()->Get_infCad();
   }
   EXPECT_EQ(list->Get_Count(), 1);
@@ -754,9 +741,9 @@ TEST(RetConsCadLifetime, ListKeepsTheResponseAndStaysInStep) {
 }
 
 TEST(RetConsCadLifetime, ReplacingTheResponseLeavesEarlierRecordsUsable) {
-  Ref<IXMLTRetConsCad> doc = loadResponse(RET "<infCad><xNome>PRIMEIRA</xNome></infCad>" END);
+  Ref<IXMLTRetConsCad> doc = loadResponse(response("<infCad><xNome>PRIMEIRA</xNome></infCad>"));
   Ref<IXMLInfCad> record = doc->Get_infCons()->Get_infCad()->Get_Item(0);
-  doc = loadResponse(RET "<infCad><xNome>SEGUNDA</xNome></infCad>" END);  // as "Abrir" replaces RetConsCadDoc
+  doc = loadResponse(response("<infCad><xNome>SEGUNDA</xNome></infCad>"));  // as "Abrir" replaces RetConsCadDoc
   EXPECT_EQ(record->Get_xNome(), u"PRIMEIRA");
   EXPECT_EQ(doc->Get_infCons()->Get_infCad()->Get_Item(0)->Get_xNome(), u"SEGUNDA");
 }

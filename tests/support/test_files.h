@@ -70,21 +70,30 @@ inline std::u16string u16(const fs::path& path) { return path.u16string(); }
 
 inline fs::path fixture(std::string_view name) { return fs::path(FIXTURES_DIR) / name; }
 
+// Entity declarations that nest: l0 holds first, and each of l1 to
+// l<levels> ten references to the one before, so that "&l<levels>;" stands
+// for 10^levels copies of first (the "billion laughs" at nine levels of
+// "ha").
+inline std::string nestedEntities(std::string_view first, int levels) {
+  std::string declarations = "<!ENTITY l0 \"" + std::string(first) + "\">\n";
+  for (int level = 1; level <= levels; ++level) {
+    declarations += "<!ENTITY l" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) declarations += "&l" + std::to_string(level - 1) + ";";
+    declarations += "\">\n";
+  }
+  return declarations;
+}
+
 // A document whose root's attribute versao holds ten thousand references to
 // an entity of a hundred thousand characters: a gigabyte, were anything to
 // substitute them. The comment in the DTD makes the file large enough for
 // libxml2's own limits on entities to let it load.
 inline std::string entitiesInVersao(std::string_view root, std::string_view ns, std::string_view content) {
   std::string file = "<?xml version=\"1.0\"?>\n<!DOCTYPE " + std::string(root) + " [\n";
-  file += " <!ENTITY e0 \"" + std::string(100, 'x') + "\">\n";
-  for (int level = 1; level <= 3; ++level) {
-    file += " <!ENTITY e" + std::to_string(level) + " \"";
-    for (int i = 0; i < 10; ++i) file += "&e" + std::to_string(level - 1) + ";";
-    file += "\">\n";
-  }
+  file += nestedEntities(std::string(100, 'x'), 3);
   file += " <!--" + std::string(20'000, ' ') + "-->\n]>\n";
   file += "<" + std::string(root) + " xmlns=\"" + std::string(ns) + "\" versao=\"";
-  for (int i = 0; i < 10'000; ++i) file += "&e3;";
+  for (int i = 0; i < 10'000; ++i) file += "&l3;";
   file += "\">" + std::string(content) + "</" + std::string(root) + ">\n";
   return file;
 }

@@ -66,13 +66,30 @@ inline Ref<IXMLNode> bindTestRoot(const Ref<TXMLDocument>& doc, std::u16string_v
 }
 inline Ref<ITestNode> testRoot(const Ref<TXMLDocument>& doc) { return interfaceCast<ITestNode>(bindTestRoot(doc)); }
 
-// The saved document without its XML declaration line.
+// The saved document without its XML declaration line, where it has one,
+// and without its last line break.
 inline std::string body(const Ref<TXMLDocument>& doc) {
   std::string s = doc->saveToBytes();
   if (s.rfind("<?xml", 0) == 0) s.erase(0, s.find('\n') + 1);
   if (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
 }
+// The same of the document that node belongs to.
+template <class I>
+std::string body(const Ref<I>& node) {
+  return body(node->ownerDocument());
+}
+
+// A node's identity, whatever interface it is held through: two references
+// to one node give the same.
+inline const IXMLNode* id(const Ref<IXMLNode>& n) { return n.get(); }
+template <class I>
+const IXMLNode* id(const Ref<I>& n) {
+  return static_cast<const IXMLNode*>(n.get());
+}
+
+// A document whose root is "r" in "urn:a", as load() binds it, around content.
+inline std::string inR(std::string_view content) { return "<r xmlns=\"urn:a\">" + std::string(content) + "</r>"; }
 
 // A document parsed from xml, its root bound to TTestNode.
 inline Ref<ITestNode> load(const std::string& xml, std::u16string_view tag = u"r", std::u16string_view ns = u"urn:a") {

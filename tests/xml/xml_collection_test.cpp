@@ -14,6 +14,7 @@
 
 namespace {
 
+using testnodes::inR;
 using testnodes::IOtherNode;
 using testnodes::ITestNode;
 using testnodes::TOtherNode;
@@ -60,7 +61,6 @@ class TListOwner : public TXMLNode, public IListOwner {
   ITestList* items_ = nullptr;
 };
 
-#define R "<r xmlns=\"urn:a\">"
 
 Ref<IListOwner> bindOwner(const Ref<TXMLDocument>& doc) {
   return interfaceCast<IListOwner>(doc->bindRoot(u"r", &nodeClass<TListOwner>, u"urn:a"));
@@ -85,7 +85,7 @@ std::vector<const IXMLNode*> listed(const Ref<ITestList>& list) {
 }
 
 TEST(CollectionItems, FollowTheRegistrationsAtOnce) {
-  Ref<IListOwner> owner = bindOwner(TXMLDocument::loadFromMemory(R "<item/><x/><item/><item/></r>"));
+  Ref<IListOwner> owner = bindOwner(TXMLDocument::loadFromMemory(inR("<item/><x/><item/><item/>")));
   Ref<ITestList> list = owner->items();
   ASSERT_EQ(list->Get_Count(), 3);
   list->Get_Node(2);
@@ -124,7 +124,7 @@ TEST(CollectionItems, AddKeepsTheCountOnlyForAnItem) {
 }
 
 TEST(CollectionItems, ListOfAReplacedOwnerStillShowsTheTree) {
-  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(R "<item/><x/><item/></r>");
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(inR("<item/><x/><item/>"));
   Ref<IListOwner> first = bindOwner(doc);
   Ref<ITestList> earlier = first->items();
   ASSERT_EQ(earlier->Get_Count(), 2);
@@ -145,7 +145,7 @@ TEST(CollectionItems, ObjectMadeByAReplacedOwnerDecidesItsChild) {
   // The replaced owner wraps a child under its own registrations, which no
   // longer give the item class: that child is no item any more, in either
   // list.
-  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(R "<item/><x/><item/></r>");
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(inR("<item/><x/><item/>"));
   Ref<IListOwner> first = bindOwner(doc);
   first->registerClass(u"item", &nodeClass<TOtherNode>);
   Ref<IListOwner> second = bindOwner(doc);
@@ -162,7 +162,7 @@ TEST(CollectionItems, ObjectMadeByAReplacedOwnerDecidesItsChild) {
 TEST(CollectionItems, ObjectMadeByTheNewOwnerDecidesItsChild) {
   // The replaced owner's registrations make no item; the new owner's do,
   // and the children it wraps are items for the replaced owner's list too.
-  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(R "<item/><x/><item/></r>");
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(inR("<item/><x/><item/>"));
   Ref<IListOwner> first = bindOwner(doc);
   first->registerClass(u"item", &nodeClass<TOtherNode>);
   Ref<ITestList> earlier = first->items();
@@ -178,7 +178,7 @@ TEST(CollectionItems, ObjectMadeByTheNewOwnerDecidesItsChild) {
 }
 
 TEST(ChildObjects, NewObjectOfAnElementWrapsItsChildrenAnew) {
-  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(R "<child><child>1</child><other/></child></r>");
+  Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(inR("<child><child>1</child><other/></child>"));
   Ref<ITestNode> root = interfaceCast<ITestNode>(doc->bindRoot(u"r", &nodeClass<TTestNode>, u"urn:a"));
   Ref<ITestNode> child = root->child();
   child->registerClass(u"other", &nodeClass<TOtherNode>);

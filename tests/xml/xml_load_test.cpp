@@ -462,13 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Nested entities that would expand to a gigabyte: the load fails, or the
 // document keeps the references unexpanded.
 std::string laughs(const std::string& use) {
-  std::string dtd = "<!DOCTYPE r [\n<!ENTITY l0 \"ha\">\n";
-  for (int i = 1; i <= 9; ++i) {
-    dtd += "<!ENTITY l" + std::to_string(i) + " \"";
-    for (int k = 0; k < 10; ++k) dtd += "&l" + std::to_string(i - 1) + ";";
-    dtd += "\">\n";
-  }
-  return dtd + "]>\n" + use;
+  return "<!DOCTYPE r [\n" + testfiles::nestedEntities("ha", 9) + "]>\n" + use;
 }
 
 class NestedEntityTest : public testing::TestWithParam<const char*> {};

@@ -14,20 +14,16 @@
 namespace {
 
 using testnodes::body;
+using testnodes::id;
+using testnodes::inR;
 using testnodes::IOtherNode;
 using testnodes::ITestNode;
 using testnodes::TOtherNode;
 using testnodes::TTestNode;
 
-#define R "<r xmlns=\"urn:a\">"
 
 using testnodes::load;
 
-const IXMLNode* id(const Ref<IXMLNode>& n) { return n.get(); }
-template <class I>
-const IXMLNode* id(const Ref<I>& n) {
-  return static_cast<const IXMLNode*>(n.get());
-}
 
 // ---------------------------------------------------------------- look-up and creation order
 
@@ -39,9 +35,9 @@ struct Step {
 };
 struct LookUp {
   const char* name;
-  const char* xml;
+  std::string xml;
   std::vector<Step> steps;
-  const char* after;
+  std::string after;
   friend void PrintTo(const LookUp& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -74,37 +70,37 @@ TEST_P(LookUpTest, ReadsWritesAndLeavesTheTree) {
 INSTANTIATE_TEST_SUITE_P(
     Elements, LookUpTest,
     testing::Values(LookUp{"MissingIsAppendedEmptyOnce",
-                           R "<a>1</a></r>",
+                           inR("<a>1</a>"),
                            {{Op::Read, u"b", u""}, {Op::Read, u"b", u""}, {Op::Read, u"a", u"1"}},
-                           R "<a>1</a><b></b></r>"},
+                           inR("<a>1</a><b></b>")},
                     LookUp{"OrderOfFirstWrite",
                            "<r xmlns=\"urn:a\"/>",
                            {{Op::Write, u"UF", u"BA"}, {Op::Write, u"xServ", u"CONS-CAD"}, {Op::Write, u"xServ", u"X"}},
-                           R "<UF>BA</UF><xServ>X</xServ></r>"},
+                           inR("<UF>BA</UF><xServ>X</xServ>")},
                     LookUp{"ReadFixesThePlace",
                            "<r xmlns=\"urn:a\"/>",
                            {{Op::Read, u"IE", u""}, {Op::Write, u"UF", u"BA"}, {Op::Write, u"IE", u"1"}},
-                           R "<IE>1</IE><UF>BA</UF></r>"},
+                           inR("<IE>1</IE><UF>BA</UF>")},
                     LookUp{"FirstOfTwoOfOneName",
-                           R "<a>1</a><a>2</a></r>",
+                           inR("<a>1</a><a>2</a>"),
                            {{Op::Read, u"a", u"1"}, {Op::Write, u"a", u"3"}},
-                           R "<a>3</a><a>2</a></r>"},
+                           inR("<a>3</a><a>2</a>")},
                     LookUp{"WhereverItStands",
-                           R "<z>0</z><y>9</y><a>1</a></r>",
+                           inR("<z>0</z><y>9</y><a>1</a>"),
                            {{Op::Read, u"a", u"1"}, {Op::Read, u"y", u"9"}},
-                           R "<z>0</z><y>9</y><a>1</a></r>"},
+                           inR("<z>0</z><y>9</y><a>1</a>")},
                     LookUp{"ForeignNamespaceIsPassedOver",
-                           R "<a xmlns=\"urn:other\">1</a></r>",
+                           inR("<a xmlns=\"urn:other\">1</a>"),
                            {{Op::Read, u"a", u""}, {Op::Write, u"a", u"2"}},
-                           R "<a xmlns=\"urn:other\">1</a><a>2</a></r>"},
+                           inR("<a xmlns=\"urn:other\">1</a><a>2</a>")},
                     LookUp{"NamespaceInOtherCaseIsFound",
-                           R "<a xmlns=\"URN:A\">1</a></r>",
+                           inR("<a xmlns=\"URN:A\">1</a>"),
                            {{Op::Read, u"a", u"1"}},
-                           R "<a xmlns=\"URN:A\">1</a></r>"},
+                           inR("<a xmlns=\"URN:A\">1</a>")},
                     LookUp{"NameCaseMatters",
-                           R "<IE>1</IE></r>",
+                           inR("<IE>1</IE>"),
                            {{Op::Read, u"ie", u""}, {Op::Read, u"Ie", u""}},
-                           R "<IE>1</IE><ie></ie><Ie></Ie></r>"},
+                           inR("<IE>1</IE><ie></ie><Ie></Ie>")},
                     LookUp{"PrefixedChildFoundByLocalName",
                            "<r xmlns=\"urn:a\" xmlns:p=\"urn:a\"><p:a>1</p:a></r>",
                            {{Op::Read, u"a", u"1"}, {Op::Read, u"p:a", u"1"}},
@@ -118,18 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
                            {{Op::Read, u"a", u""}},
                            "<p:r xmlns:p=\"urn:a\"><a>1</a><p:a></p:a></p:r>"},
                     LookUp{"EmptyElementGetsAnEmptyText",
-                           R "<a/><b></b></r>",
+                           inR("<a/><b></b>"),
                            {{Op::Read, u"a", u""}, {Op::Read, u"b", u""}},
-                           R "<a></a><b></b></r>"},
+                           inR("<a></a><b></b>")},
                     LookUp{"EmptyWriteKeepsTheElement",
-                           R "<a>1</a></r>",
+                           inR("<a>1</a>"),
                            {{Op::Write, u"a", u""}, {Op::Read, u"a", u""}},
-                           R "<a></a></r>"},
+                           inR("<a></a>")},
                     LookUp{"TextKeepsItsBlanksAndAccents",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" R "<a>  São João \t</a></r>",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + inR("<a>  São João \t</a>"),
                            {{Op::Read, u"a", u"  São João \t"}, {Op::Write, u"b", u" Açaí "}},
-                           R "<a>  S\xC3\xA3o Jo\xC3\xA3o \t</a><b> A\xC3\xA7"
-                             "a\xC3\xAD </b></r>"}),
+                           inR("<a>  S\xC3\xA3o Jo\xC3\xA3o \t</a><b> A\xC3\xA7"
+                             "a\xC3\xAD </b>")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Attributes, LookUpTest,
@@ -167,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Attributes, LookUpTest,
                                                 {{Op::ReadAttr, u"Versao", u""}},
                                                 "<r xmlns=\"urn:a\" versao=\"1\" Versao=\"\"/>"},
                                          LookUp{"ElementsAndAttributesApart",
-                                                R "<versao>x</versao></r>",
+                                                inR("<versao>x</versao>"),
                                                 {{Op::ReadAttr, u"versao", u""}, {Op::Read, u"versao", u"x"}},
                                                 "<r xmlns=\"urn:a\" versao=\"\"><versao>x</versao></r>"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -242,7 +238,7 @@ TEST(Attributes, NamespaceDeclarationsAreNotInTheList) {
 }
 
 TEST(Lists, FindCreatesNothingFindOrCreateCreates) {
-  Ref<ITestNode> root = load(R "<a>1</a></r>");
+  Ref<ITestNode> root = load(inR("<a>1</a>"));
   EXPECT_EQ(root->childNodes()->find(u"b"), nullptr);
   EXPECT_EQ(root->childNodes()->count(), 1);
   Ref<IXMLNode> b = root->childNodes()->findOrCreate(u"b");
@@ -384,7 +380,7 @@ TEST(Lists, PositionOutsideTheListNamesIt) {
 // would create an element under it fails and changes nothing.
 struct Childless {
   const char* name;
-  const char* xml;
+  std::string xml;
   const char* path;  // from the root: "2" its child 2, "@0" its attribute 0, "@0/1" that attribute's child 1
   int32_t children;
   friend void PrintTo(const Childless& c, std::ostream* os) { *os << c.name; }
@@ -431,11 +427,11 @@ TEST_P(ChildlessTest, ListsOnlyWhatItHoldsAndCreatesNothing) {
 #define DTD "<!DOCTYPE r [<!ENTITY e \"v\"><!ENTITY m \"<b>v</b>\">]>"
 INSTANTIATE_TEST_SUITE_P(
     All, ChildlessTest,
-    testing::Values(Childless{"Text", R "<a/>text</r>", "1", 0}, Childless{"CData", R "<![CDATA[c]]></r>", "0", 0},
-                    Childless{"Comment", R "<!--c--></r>", "0", 0},
-                    Childless{"ProcessingInstruction", R "<?pi x?></r>", "0", 0},
-                    Childless{"EntityReference", DTD R "<a>&e;</a></r>", "0/0", 0},
-                    Childless{"EntityReferenceToMarkup", DTD R "&m;</r>", "0", 0},
+    testing::Values(Childless{"Text", inR("<a/>text"), "1", 0}, Childless{"CData", inR("<![CDATA[c]]>"), "0", 0},
+                    Childless{"Comment", inR("<!--c-->"), "0", 0},
+                    Childless{"ProcessingInstruction", inR("<?pi x?>"), "0", 0},
+                    Childless{"EntityReference", DTD + inR("<a>&e;</a>"), "0/0", 0},
+                    Childless{"EntityReferenceToMarkup", DTD + inR("&m;"), "0", 0},
                     Childless{"Attribute", "<r xmlns=\"urn:a\" v=\"1\"/>", "@0", 1},
                     Childless{"TextOfAnAttribute", "<r xmlns=\"urn:a\" v=\"1\"/>", "@0/0", 0},
                     Childless{"AttributeWithAReference", DTD "<r xmlns=\"urn:a\" v=\"1&e;\"/>", "@0", 2},
@@ -536,7 +532,7 @@ TEST(Interfaces, CastOfNullIsNullAndOfAPlainNodeFails) {
 
 struct ChildClass {
   const char* name;
-  const char* xml;  // the root's first child is looked at
+  std::string xml;  // the root's first child is looked at
   bool registered;
   friend void PrintTo(const ChildClass& c, std::ostream* os) { *os << c.name; }
 };
@@ -550,25 +546,25 @@ TEST_P(ChildClassTest, RegistrationDecidesTheClass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ChildClassTest,
-                         testing::Values(ChildClass{"OwnNamespace", R "<child/></r>", true},
-                                         ChildClass{"OwnNamespaceInOtherCase", R "<child xmlns=\"URN:A\"/></r>", true},
-                                         ChildClass{"PrefixedOwnNamespace", R "<p:child xmlns:p=\"urn:a\"/></r>", true},
-                                         ChildClass{"OtherNamespace", R "<child xmlns=\"urn:b\"/></r>", false},
-                                         ChildClass{"NoNamespace", R "<child xmlns=\"\"/></r>", false},
-                                         ChildClass{"NameInOtherCase", R "<Child/></r>", false},
-                                         ChildClass{"OtherName", R "<children/></r>", false},
-                                         ChildClass{"Text", R "child</r>", false}),
+                         testing::Values(ChildClass{"OwnNamespace", inR("<child/>"), true},
+                                         ChildClass{"OwnNamespaceInOtherCase", inR("<child xmlns=\"URN:A\"/>"), true},
+                                         ChildClass{"PrefixedOwnNamespace", inR("<p:child xmlns:p=\"urn:a\"/>"), true},
+                                         ChildClass{"OtherNamespace", inR("<child xmlns=\"urn:b\"/>"), false},
+                                         ChildClass{"NoNamespace", inR("<child xmlns=\"\"/>"), false},
+                                         ChildClass{"NameInOtherCase", inR("<Child/>"), false},
+                                         ChildClass{"OtherName", inR("<children/>"), false},
+                                         ChildClass{"Text", inR("child"), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Registration, ChildOfAChildIsWrappedByItsParentsRegistrations) {
-  Ref<ITestNode> root = load(R "<child><child><x>deep</x></child></child></r>");
+  Ref<ITestNode> root = load(inR("<child><child><x>deep</x></child></child>"));
   EXPECT_EQ(root->child()->child()->read(u"x"), u"deep");
   root->child()->child()->child()->write(u"v", u"1");
-  EXPECT_EQ(body(root->ownerDocument()), R "<child><child><x>deep</x><child><v>1</v></child></child></child></r>");
+  EXPECT_EQ(body(root->ownerDocument()), inR("<child><child><x>deep</x><child><v>1</v></child></child></child>"));
 }
 
 TEST(Registration, ExplicitNamespaceOnlyMatchesThatNamespace) {
-  Ref<ITestNode> root = load(R "<x>own</x><x xmlns=\"urn:b\">b</x></r>");
+  Ref<ITestNode> root = load(inR("<x>own</x><x xmlns=\"urn:b\">b</x>"));
   root->registerClass(u"x", &nodeClass<TOtherNode>, u"urn:b");
   EXPECT_EQ(root->childNodes()->at(0)->queryInterface(IOtherNode::IID), nullptr);
   EXPECT_NE(root->childNodes()->at(1)->queryInterface(IOtherNode::IID), nullptr);
@@ -584,7 +580,7 @@ TEST(Registration, FirstMatchingRegistrationWins) {
 // ---------------------------------------------------------------- identity and lifetime
 
 TEST(Identity, OneElementOneObject) {
-  Ref<ITestNode> root = load(R "<a/><child>1</child></r>");
+  Ref<ITestNode> root = load(inR("<a/><child>1</child>"));
   EXPECT_EQ(id(root->child()), id(root->child()));
   EXPECT_EQ(id(root->child()), id(root->childNodes()->find(u"child")));
   EXPECT_EQ(id(root->child()), id(root->childNodes()->at(1)));
@@ -624,7 +620,7 @@ TEST(Lifetime, ListAndAttributeReferencesKeepTheDocument) {
 }
 
 TEST(Lifetime, RegistrationKeepsEarlierReferences) {
-  Ref<ITestNode> root = load(R "<child><w>1</w></child><other>2</other></r>");
+  Ref<ITestNode> root = load(inR("<child><w>1</w></child><other>2</other>"));
   Ref<ITestNode> child = root->child();
   Ref<IXMLNodeList> list = root->childNodes();
   Ref<IXMLNode> other = list->find(u"other");
@@ -645,11 +641,11 @@ TEST(Lifetime, RegistrationKeepsEarlierReferences) {
   root->registerClass(u"child", &nodeClass<TOtherNode>);
   EXPECT_THROW(root->child(), EIntfCastError);
   EXPECT_EQ(child->read(u"w"), u"x");
-  EXPECT_EQ(body(root->ownerDocument()), R "<child><w>x</w></child><other>22</other></r>");
+  EXPECT_EQ(body(root->ownerDocument()), inR("<child><w>x</w></child><other>22</other>"));
 }
 
 TEST(Lifetime, BindingTheRootAgainKeepsEarlierReferences) {
-  Ref<ITestNode> root = load(R "<child>1</child></r>");
+  Ref<ITestNode> root = load(inR("<child>1</child>"));
   Ref<ITestNode> child = root->child();
   Ref<IXMLNode> again = root->ownerDocument()->bindRoot(u"r", &nodeClass<TTestNode>, u"urn:a");
   EXPECT_EQ(child->text(), u"1");
@@ -658,12 +654,12 @@ TEST(Lifetime, BindingTheRootAgainKeepsEarlierReferences) {
 }
 
 TEST(Lifetime, RemovedNodeStaysUsable) {
-  Ref<ITestNode> root = load(R "<a>1</a><b>2</b></r>");
+  Ref<ITestNode> root = load(inR("<a>1</a><b>2</b>"));
   Ref<IXMLNode> a = root->childNodes()->find(u"a");
   root->childNodes()->remove(a);
   EXPECT_EQ(a->text(), u"1");
   a->setText(u"gone");
-  EXPECT_EQ(body(root->ownerDocument()), R "<b>2</b></r>");
+  EXPECT_EQ(body(root->ownerDocument()), inR("<b>2</b>"));
   EXPECT_THROW(root->childNodes()->remove(a), EXMLDocError);
   EXPECT_EQ(root->read(u"a"), u"");  // looked up anew: created anew
 }
@@ -721,7 +717,7 @@ TEST(Lifetime, RemovedAttributeTakesNewText) {
 }
 
 TEST(Lifetime, RemovingANodeOfAnotherParentIsRefused) {
-  Ref<ITestNode> root = load(R "<child><a>1</a></child><b/></r>");
+  Ref<ITestNode> root = load(inR("<child><a>1</a></child><b/>"));
   Ref<IXMLNode> grandchild = root->child()->childNodes()->at(0);
   EXPECT_THROW(root->childNodes()->remove(grandchild), EXMLDocError);
   EXPECT_THROW(root->childNodes()->remove(root->attributeNodes()->findOrCreate(u"v")), EXMLDocError);
@@ -733,7 +729,7 @@ TEST(Lifetime, RemovingANodeOfAnotherParentIsRefused) {
 
 struct NotText {
   const char* name;
-  const char* xml;  // the root's element "a" is read and written
+  std::string xml;  // the root's element "a" is read and written
   friend void PrintTo(const NotText& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -759,25 +755,25 @@ TEST_P(NotTextTest, ReadAndWriteFailAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, NotTextTest,
-    testing::Values(NotText{"ChildElement", R "<a><b>1</b></a></r>"}, NotText{"EmptyChildElement", R "<a><b/></a></r>"},
-                    NotText{"TextThenElement", R "<a>1<b/></a></r>"}, NotText{"ElementThenText", R "<a><b/>1</a></r>"},
-                    NotText{"Comment", R "<a><!--c--></a></r>"}, NotText{"TextAndComment", R "<a>1<!--c--></a></r>"},
-                    NotText{"ProcessingInstruction", R "<a><?pi x?></a></r>"},
-                    NotText{"TextAndCData", R "<a>1<![CDATA[2]]></a></r>"},
-                    NotText{"EntityReference", "<!DOCTYPE r [<!ENTITY e \"v\">]>" R "<a>&e;</a></r>"}),
+    testing::Values(NotText{"ChildElement", inR("<a><b>1</b></a>")}, NotText{"EmptyChildElement", inR("<a><b/></a>")},
+                    NotText{"TextThenElement", inR("<a>1<b/></a>")}, NotText{"ElementThenText", inR("<a><b/>1</a>")},
+                    NotText{"Comment", inR("<a><!--c--></a>")}, NotText{"TextAndComment", inR("<a>1<!--c--></a>")},
+                    NotText{"ProcessingInstruction", inR("<a><?pi x?></a>")},
+                    NotText{"TextAndCData", inR("<a>1<![CDATA[2]]></a>")},
+                    NotText{"EntityReference", "<!DOCTYPE r [<!ENTITY e \"v\">]>" + inR("<a>&e;</a>")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Text, CDataIsReadAndWrittenThrough) {
-  Ref<ITestNode> root = load(R "<a><![CDATA[x < y && z]]></a><b><![CDATA[]]></b></r>");
+  Ref<ITestNode> root = load(inR("<a><![CDATA[x < y && z]]></a><b><![CDATA[]]></b>"));
   EXPECT_EQ(root->read(u"a"), u"x < y && z");
   EXPECT_EQ(root->read(u"b"), u"");
   root->write(u"a", u"1 < 2");
   EXPECT_EQ(root->read(u"a"), u"1 < 2");
-  EXPECT_EQ(body(root->ownerDocument()), R "<a><![CDATA[1 < 2]]></a><b><![CDATA[]]></b></r>");
+  EXPECT_EQ(body(root->ownerDocument()), inR("<a><![CDATA[1 < 2]]></a><b><![CDATA[]]></b>"));
 }
 
 TEST(Text, ReferencesAndTextMakeOneText) {
-  Ref<ITestNode> root = load(R "<a>S&#227;o &amp; Jo&#xE3;o&#10;&lt;</a></r>");
+  Ref<ITestNode> root = load(inR("<a>S&#227;o &amp; Jo&#xE3;o&#10;&lt;</a>"));
   EXPECT_EQ(root->read(u"a"), u"São & João\n<");
 }
 
@@ -829,7 +825,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Text, EntityReferenceHoldsNoTextOfItsOwn) {
-  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]>" R "<a>&e;</a></r>");
+  Ref<ITestNode> root = load("<!DOCTYPE r [<!ENTITY e \"E\">]>" + inR("<a>&e;</a>"));
   Ref<IXMLNode> reference = root->childNodes()->at(0)->childNodes()->at(0);
   ASSERT_EQ(reference->nodeType(), TNodeType::EntityRef);
   EXPECT_THROW(reference->text(), EXMLDocError);
