@@ -102,7 +102,7 @@ TEST(CollectionItems, FollowTheRegistrationsAtOnce) {
 // The collection keeps its count across its own changes: an added child
 // counts only where its class makes it an item.
 TEST(CollectionItems, AddKeepsTheCountOnlyForAnItem) {
-  Ref<IListOwner> owner = bindOwner(TXMLDocument::loadFromMemory(R "<item/><x/><item/></r>"));
+  Ref<IListOwner> owner = bindOwner(TXMLDocument::loadFromMemory(inR("<item/><x/><item/>")));
   Ref<ITestList> list = owner->items();
   ASSERT_EQ(list->Get_Count(), 2);
   list->add();
