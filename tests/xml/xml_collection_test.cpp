@@ -10,61 +10,19 @@
 
 #include "platform/xml/xmlcollection.h"
 #include "platform/xml/xmldocument.h"
+#include "support/test_list.h"
 #include "support/test_nodes.h"
 
 namespace {
 
+using testnodes::bindOwner;
+using testnodes::IListOwner;
+using testnodes::ITestList;
 using testnodes::inR;
 using testnodes::IOtherNode;
 using testnodes::ITestNode;
 using testnodes::TOtherNode;
 using testnodes::TTestNode;
-
-class ITestList : public virtual IXMLNodeCollection {
- public:
-  static constexpr TGUID IID = guid("{3D2F8A10-7B4C-4E21-9A0D-5C6B7E8F9A01}");
-  virtual Ref<IXMLNode> add() = 0;
-};
-class TTestList : public TXMLNodeCollection, public ITestList {
- public:
-  using TXMLNodeCollection::TXMLNodeCollection;
-  void* queryInterface(const TGUID& iid) override {
-    if (iid == ITestList::IID) return static_cast<ITestList*>(this);
-    return TXMLNodeCollection::queryInterface(iid);
-  }
-  Ref<IXMLNode> add() override { return addItem(-1); }
-};
-
-// Registers its "item" children as TTestNode and lists them.
-class IListOwner : public virtual IXMLNode {
- public:
-  static constexpr TGUID IID = guid("{8E4A6B21-0C3D-4F5E-8A7B-9C0D1E2F3A45}");
-  virtual Ref<ITestList> items() = 0;
-  virtual void registerClass(std::u16string_view tag, NodeClass cls) = 0;
-};
-class TListOwner : public TXMLNode, public IListOwner {
- public:
-  using TXMLNode::TXMLNode;
-  void afterConstruction() override {
-    registerChildNode(u"item", &nodeClass<TTestNode>);
-    items_ = dynamic_cast<ITestList*>(createCollection(&nodeClass<TTestList>, ITestNode::IID, u"item"));
-    TXMLNode::afterConstruction();
-  }
-  void* queryInterface(const TGUID& iid) override {
-    if (iid == IListOwner::IID) return static_cast<IListOwner*>(this);
-    return TXMLNode::queryInterface(iid);
-  }
-  Ref<ITestList> items() override { return Ref<ITestList>(ref(), items_); }
-  void registerClass(std::u16string_view tag, NodeClass cls) override { registerChildNode(tag, cls); }
-
- private:
-  ITestList* items_ = nullptr;
-};
-
-
-Ref<IListOwner> bindOwner(const Ref<TXMLDocument>& doc) {
-  return interfaceCast<IListOwner>(doc->bindRoot(u"r", &nodeClass<TListOwner>, u"urn:a"));
-}
 
 // The owner's children whose objects have the item interface, found the
 // slow way through the owner's child list.

@@ -20,6 +20,7 @@
 
 #include "platform/xml/xmldocument.h"
 #include "support/test_files.h"
+#include "support/test_list.h"
 #include "support/test_nodes.h"
 
 #include <libxml/xmlmemory.h>
@@ -221,6 +222,25 @@ INSTANTIATE_TEST_SUITE_P(
                           Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(kFile);
                           libxmlFailing = failing + libxmlCount;
                           return doc->saveToBytes();
+                        }},
+        // What the lists and accessors add to the tree: items of a
+        // collection, elements, attributes and text nodes.
+        LibxmlOperation{"ListOperations",
+                        [] {
+                          const long failing = libxmlFailing;
+                          libxmlFailing = -1;
+                          Ref<TXMLDocument> doc = TXMLDocument::loadFromMemory(kFile);
+                          Ref<testnodes::IListOwner> owner = testnodes::bindOwner(doc);
+                          libxmlFailing = failing + libxmlCount;
+                          Ref<testnodes::ITestList> items = owner->items();
+                          items->add();
+                          interfaceCast<ITestNode>(items->add())->write(u"v", u"1");
+                          items->Delete(0);
+                          owner->childNodes()->findOrCreate(u"k")->setText(u"11");
+                          owner->attributeNodes()->findOrCreate(u"c");
+                          owner->setAttribute(u"d", u"4");
+                          owner->childNodes()->remove(owner->childNodes()->at(0));
+                          return doc->saveToBytes() + std::to_string(items->Get_Count());
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -38,8 +38,10 @@ Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
 
 Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
   setUpLibxml();
-  xmlDoc* doc = xmlNewDoc(xml(heldText(version)));
-  if (!doc) throw EXMLDocError("Cannot create a document");
+  const std::string held = heldText(version);
+  LibxmlQuiet quiet;
+  xmlDoc* doc = xmlNewDoc(xml(held));
+  if (!doc) throw EXMLDocError("Out of memory: cannot create a document");
   return takeOwnership(doc);
 }
 
@@ -48,15 +50,48 @@ TXMLNode* TXMLDocument::adopt(std::unique_ptr<TXMLNode> node) {
   return state_->nodes.back().get();
 }
 
+// libxml2 leaves a name or text it could not copy null in a node it still
+// hands out; such a node counts as not made.
 XmlNodePtr DocumentState::newElement(const std::string& name, xmlNs* ns, const std::string& declare) {
+  LibxmlQuiet quiet;
   XmlNodePtr made{xmlNewDocNode(doc.get(), ns, xml(name), nullptr)};
-  if (!made) throw EXMLDocError("Out of memory");
+  if (!made || !made->name) throw EXMLDocError("Out of memory: cannot add the element \"" + name + "\"");
   if (!ns && !declare.empty()) {
     xmlNs* own = xmlNewNs(made.get(), xml(declare), nullptr);
-    if (!own) throw EXMLDocError("Out of memory");
+    if (!own || !own->href) throw EXMLDocError("Out of memory: cannot add the element \"" + name + "\"");
     xmlSetNs(made.get(), own);
   }
   return made;
+}
+
+XmlNodePtr DocumentState::newText(const std::string& value) {
+  LibxmlQuiet quiet;
+  XmlNodePtr made{xmlNewDocText(doc.get(), nullptr)};
+  if (!made) throw EXMLDocError("Out of memory: cannot add a text");
+  made->content = xmlStrdup(xml(value));
+  if (!made->content) throw EXMLDocError("Out of memory: cannot add a text");
+  return made;
+}
+
+XmlNodePtr DocumentState::newAttribute(const std::string& local, xmlNs* ns) {
+  XmlNodePtr made;
+  {
+    LibxmlQuiet quiet;
+    made.reset(reinterpret_cast<xmlNode*>(xmlNewDocProp(doc.get(), xml(local), nullptr)));
+  }
+  if (!made || !made->name) throw EXMLDocError("Out of memory: cannot add the attribute \"" + local + "\"");
+  reinterpret_cast<xmlAttr*>(made.get())->ns = ns;
+  insert(made.get(), newText(""));
+  return made;
+}
+
+void DocumentState::setContent(xmlNode* node, const std::string& value) {
+  LibxmlQuiet quiet;
+  xmlChar* copy = xmlStrdup(xml(value));
+  if (!copy) throw EXMLDocError("Out of memory: cannot write the text");
+  // Frees what the node held without allocating; then the copy is its own.
+  xmlNodeSetContent(node, nullptr);
+  node->content = copy;
 }
 
 xmlNode* DocumentState::insert(xmlNode* parent, XmlNodePtr node, xmlNode* before) noexcept {
@@ -91,7 +126,7 @@ xmlNode* DocumentState::insert(xmlNode* parent, XmlNodePtr node, xmlNode* before
 
 void DocumentState::detach(xmlNode* node) {
   // Room first, so that nothing can fail once the node is out of the tree.
-  if (detached.size() == detached.capacity()) detached.reserve(detached.empty() ? 8 : 2 * detached.size());
+  roomToDetach(1);
   xmlNode* parent = node->parent;
   const bool attribute = node->type == XML_ATTRIBUTE_NODE;
   xmlUnlinkNode(node);
@@ -185,8 +220,10 @@ void TXMLDocument::setEncoding(const std::u16string& encoding) {
   // The new name is made in full before the old one goes.
   XmlCharPtr name;
   if (!encoding.empty()) {
-    name.reset(xmlStrdup(xml(heldText(encoding))));
-    if (!name) throw EXMLDocError("Out of memory");
+    const std::string held = heldText(encoding);
+    LibxmlQuiet quiet;
+    name.reset(xmlStrdup(xml(held)));
+    if (!name) throw EXMLDocError("Out of memory: cannot set the encoding");
   }
   XmlCharPtr old{const_cast<xmlChar*>(state_->doc->encoding)};
   state_->doc->encoding = name.release();

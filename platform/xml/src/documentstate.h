@@ -5,6 +5,9 @@
 
 #include "internal.h"
 
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +17,35 @@
 #include <vector>
 
 namespace xmlimpl {
+
+// While one lives, libxml2 reports nothing: it would print its complaints
+// (above all a failed allocation) on the standard error, where the layer
+// checks what each call gives and throws its own error instead.
+class LibxmlQuiet {
+ public:
+  LibxmlQuiet()
+      : structured_(xmlStructuredError),
+        structuredContext_(xmlStructuredErrorContext),
+        generic_(xmlGenericError),
+        genericContext_(xmlGenericErrorContext) {
+    xmlSetStructuredErrorFunc(nullptr, ignoreError);
+    xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+  }
+  ~LibxmlQuiet() {
+    xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    xmlSetGenericErrorFunc(genericContext_, generic_);
+  }
+  LibxmlQuiet(const LibxmlQuiet&) = delete;
+  LibxmlQuiet& operator=(const LibxmlQuiet&) = delete;
+
+ private:
+  static void ignoreError(void*, xmlError*) {}
+  static void ignoreMessage(void*, const char*, ...) {}
+  xmlStructuredErrorFunc structured_;
+  void* structuredContext_;
+  xmlGenericErrorFunc generic_;
+  void* genericContext_;
+};
 
 struct DocumentState {
   explicit DocumentState(XmlDocPtr owned) : doc(std::move(owned)) {}
@@ -48,6 +80,15 @@ struct DocumentState {
   // null and declare not empty, in the namespace declare, declared on it as
   // its default. Throws EXMLDocError when libxml2 cannot make it.
   XmlNodePtr newElement(const std::string& name, xmlNs* ns, const std::string& declare = {});
+  // A new text node holding value, and a new attribute of that local name
+  // in ns (may be null) holding the empty text; both in no tree. Throw
+  // EXMLDocError when libxml2 cannot make them.
+  XmlNodePtr newText(const std::string& value);
+  XmlNodePtr newAttribute(const std::string& local, xmlNs* ns);
+  // The content of a text, CDATA, comment or instruction node becomes
+  // value; throws EXMLDocError, leaving it as it was, when libxml2 cannot
+  // copy it.
+  void setContent(xmlNode* node, const std::string& value);
   // Puts node, which is in no tree, under parent: before `before` (one of
   // parent's children, or of its attributes for an attribute), or after
   // the last when before is null. An attribute goes among the element's
@@ -58,6 +99,11 @@ struct DocumentState {
   // Takes the node out of its tree and keeps it until the document goes, so
   // that objects over it and below it stay usable.
   void detach(xmlNode* node);
+  // Room to keep n more detached nodes, so that detaching them cannot fail.
+  void roomToDetach(size_t n) {
+    if (detached.capacity() - detached.size() < n)
+      detached.reserve(std::max(detached.size() + n, 2 * detached.size()));
+  }
   // The classes that parent's children are wrapped in changed (a
   // registration, or a host that no longer wraps parent).
   void classesChanged(const xmlNode* parent) { childrenChanged(parent); }

@@ -72,12 +72,14 @@ xmlAttr* findAttribute(const xmlNode* element, std::string_view name) {
   return nullptr;
 }
 
-// A new attribute of that name, empty, after the element's others; a prefix
+// A new attribute of that name holding value, after the element's others,
+// made whole before it joins the element; a prefix
 // declared in scope puts it in that namespace. Namespace declarations are
 // the element's namespaces, not its attributes: a name that would make a
 // second one is refused, as is a second attribute of one namespace and
 // local name; either would give a file that no reader takes.
-xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string& name) {
+xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string& name,
+                      const std::string& value = {}) {
   if (element->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
   if (name == "xmlns" || name.rfind("xmlns:", 0) == 0)
     throw EXMLDocError("\"" + name + "\" would declare a namespace, not add an attribute");
@@ -92,13 +94,22 @@ xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string&
         throw EXMLDocError("The element already has the attribute \"" + local + "\" in that namespace");
     }
   }
-  xmlAttr* a = xmlNewDocProp(element->doc, xml(local), reinterpret_cast<const xmlChar*>(""));
-  XmlNodePtr made{reinterpret_cast<xmlNode*>(a)};
-  if (!a) throw EXMLDocError("Out of memory");
-  a->ns = ns;
-  state.insert(element, std::move(made));
-  return a;
+  XmlNodePtr made = state.newAttribute(local, ns);
+  if (!value.empty()) state.setContent(made->children, value);
+  return reinterpret_cast<xmlAttr*>(state.insert(element, std::move(made)));
 }
+// A name in UTF-8, refused as heldText refuses it; names are nearly always
+// ASCII, which needs no encoding.
+std::string nameUtf8(std::u16string_view name) {
+  std::string out(name.size(), '\0');
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] >= 0x80 || name[i] == 0) return heldText(name);
+    out[i] = static_cast<char>(name[i]);
+  }
+  return out;
+}
+
+const std::string kEmpty;
 }  // namespace
 
 // ---------------------------------------------------------------- lists
@@ -319,11 +330,7 @@ namespace {
 // The one text or CDATA child through which an element's text is read and
 // written; an element without children first gets an empty text node.
 xmlNode* textNodeOf(DocumentState& state, xmlNode* element) {
-  if (!element->children) {
-    XmlNodePtr made{xmlNewDocText(element->doc, reinterpret_cast<const xmlChar*>(""))};
-    if (!made) throw EXMLDocError("Out of memory");
-    return state.insert(element, std::move(made));
-  }
+  if (!element->children) return state.insert(element, state.newText(""));
   xmlNode* only = element->children;
   if (only == element->last && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) return only;
   throw EXMLDocError("Element does not contain a single text node");
@@ -333,7 +340,10 @@ std::u16string elementText(DocumentState& state, xmlNode* element) {
   return toUtf16(chars(textNodeOf(state, element)->content));
 }
 void setElementText(DocumentState& state, xmlNode* element, const std::string& value) {
-  xmlNodeSetContent(textNodeOf(state, element), xml(value));
+  if (!element->children)
+    state.insert(element, state.newText(value));
+  else
+    state.setContent(textNodeOf(state, element), value);
 }
 // An attribute's value as its text nodes hold it; character references and
 // the five predefined entities are text already. No entity is substituted:
@@ -368,7 +378,7 @@ void TXMLNode::setText(const std::u16string& value) {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
-    case XML_PI_NODE: xmlNodeSetContent(node_, xml(v)); break;
+    case XML_PI_NODE: document_->state_->setContent(node_, v); break;
     default: throw EXMLDocError("This node holds no text of its own");
   }
 }
@@ -377,16 +387,20 @@ void TXMLNode::setAttributeText(xmlNode* attribute, const std::string& value) {
   // The value's leading text node takes the new text in place, so that an
   // object over it stays valid; whatever else the value held (entity
   // references, text after them) is taken out and kept by the document.
-  xmlNode* text = attribute->children && attribute->children->type == XML_TEXT_NODE ? attribute->children : nullptr;
-  XmlNodePtr made;
-  if (!text) {
-    made.reset(xmlNewDocText(attribute->doc, reinterpret_cast<const xmlChar*>("")));
-    if (!made) throw EXMLDocError("Out of memory");
-  }
+  // What can fail comes first: the room to keep what goes, then the new
+  // text.
   DocumentState& state = *document_->state_;
+  xmlNode* text = attribute->children && attribute->children->type == XML_TEXT_NODE ? attribute->children : nullptr;
+  size_t going = 0;
+  for (xmlNode* rest = text ? text->next : attribute->children; rest; rest = rest->next) ++going;
+  state.roomToDetach(going);
+  XmlNodePtr made;
+  if (text)
+    state.setContent(text, value);
+  else
+    made = state.newText(value);
   while (xmlNode* rest = text ? text->next : attribute->children) state.detach(rest);
-  if (made) text = state.insert(attribute, std::move(made));
-  xmlNodeSetContent(text, xml(value));
+  if (made) state.insert(attribute, std::move(made));
 }
 
 std::optional<std::u16string> TXMLNode::attribute(std::u16string_view name) const {
@@ -404,8 +418,10 @@ void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u
     return;
   }
   std::string v = heldText(*value);
-  if (!a) a = newAttribute(*document_->state_, node_, n);
-  setAttributeText(reinterpret_cast<xmlNode*>(a), v);
+  if (a)
+    setAttributeText(reinterpret_cast<xmlNode*>(a), v);
+  else
+    newAttribute(*document_->state_, node_, n, v);
 }
 
 NodeClass TXMLNode::classFor(const xmlNode* child) const {
@@ -493,12 +509,17 @@ xmlNode* TXMLNode::findChildElement(std::string_view name) const {
 
 xmlNode* TXMLNode::findOrCreateChildElement(std::string_view name) {
   xmlNode* c = findChildElement(name);
-  if (c) return c;
+  return c ? c : addChildElement(name, nullptr);
+}
+
+xmlNode* TXMLNode::addChildElement(std::string_view name, const std::string* text) {
   if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has child elements");
   // The new element takes the parent's prefix and namespace, and no
-  // declaration of its own.
+  // declaration of its own. It is made whole before it joins the tree.
   DocumentState& state = *document_->state_;
-  return state.insert(node_, state.newElement(std::string(name), node_->ns));
+  XmlNodePtr made = state.newElement(std::string(name), node_->ns);
+  if (text) state.insert(made.get(), state.newText(*text));
+  return state.insert(node_, std::move(made));
 }
 
 std::u16string TXMLNode::attributeValue(std::u16string_view name) {
@@ -511,29 +532,20 @@ Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) { return childNod
 
 // The element accessors reach the element without wrapping it: reading the
 // fields of many records then makes no node object per field.
+// A missing element is added holding the text, in one step.
 std::u16string TXMLNode::childText(std::u16string_view name) {
-  return elementText(*document_->state_, requiredChildElement(name));
+  const std::string wanted = nameUtf8(name);
+  if (xmlNode* c = findChildElement(wanted)) return elementText(*document_->state_, c);
+  addChildElement(wanted, &kEmpty);
+  return std::u16string();
 }
 
 void TXMLNode::setChildText(std::u16string_view name, const std::u16string& value) {
-  // The value is checked before the look-up may add the element.
+  // Name and value are checked before anything changes.
+  const std::string wanted = nameUtf8(name);
   const std::string v = heldText(value);
-  setElementText(*document_->state_, requiredChildElement(name), v);
-}
-
-namespace {
-// A name in UTF-8, refused as heldText refuses it; names are nearly always
-// ASCII, which needs no encoding.
-std::string nameUtf8(std::u16string_view name) {
-  std::string out(name.size(), '\0');
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] >= 0x80 || name[i] == 0) return heldText(name);
-    out[i] = static_cast<char>(name[i]);
-  }
-  return out;
-}
-}  // namespace
-
-xmlNode* TXMLNode::requiredChildElement(std::u16string_view name) {
-  return findOrCreateChildElement(nameUtf8(name));
+  if (xmlNode* c = findChildElement(wanted))
+    setElementText(*document_->state_, c, v);
+  else
+    addChildElement(wanted, &v);
 }

@@ -225,8 +225,9 @@ class TXMLNode : public virtual IXMLNode {
   // As findChildElement; a missing element is created (see
   // IXMLNodeList::findOrCreate).
   _xmlNode* findOrCreateChildElement(std::string_view name);
-  // As findOrCreateChildElement, the name given in UTF-16.
-  _xmlNode* requiredChildElement(std::u16string_view name);
+  // A new child element of that name, holding text where given, after the
+  // others.
+  _xmlNode* addChildElement(std::string_view name, const std::string* text);
 
   TXMLDocument* document_;
   _xmlNode* node_;
