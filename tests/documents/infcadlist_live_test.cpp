@@ -16,6 +16,7 @@
 #include "documents/retConsCad_v200.h"
 #include "platform/xml/xmldocument.h"
 #include "support/documents.h"
+#include "support/list_positions.h"
 #include "support/test_files.h"
 #include "support/test_nodes.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 using namespace retConsCad_v200;
 using testfiles::loadResponse;
+using testlists::Left;
+using testlists::nameOf;
 using testfiles::response;
 using testnodes::id;
 
@@ -104,21 +107,6 @@ struct Sequence {
   friend void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
 };
 
-// Where the list was last asked before each change.
-enum class Left { Nowhere, AtTheCount, AtTheFirst, InTheMiddle, AtTheLast };
-const char* nameOf(Left l) {
-  switch (l) {
-    case Left::Nowhere: return "Nowhere";
-    case Left::AtTheCount: return "AtTheCount";
-    case Left::AtTheFirst: return "AtTheFirst";
-    case Left::InTheMiddle: return "InTheMiddle";
-    case Left::AtTheLast: return "AtTheLast";
-  }
-  return "";
-}
-
-void PrintTo(Left l, std::ostream* os) { *os << nameOf(l); }
-
 void leave(Response& r, Left where) {
   if (where == Left::Nowhere) return;  // as the last check left it
   int32_t n = r.list->Get_Count();
@@ -188,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kRecordReadsAppend, kInsertFirst, kTreeRemovesOther, kDeleteMiddle, kReadsAppend, kAdd,
                       kRemoveRecord, kTreeRemovesThroughTheList, kInsertAtTheEnd, kDeleteLast, kRemoveOther, kClear,
                       kTreeLooksUpRecord, kInsertAmongChildren, kTreeRemovesRecord, kAdd}}),
-        testing::Values(Left::Nowhere, Left::AtTheCount, Left::AtTheFirst, Left::InTheMiddle, Left::AtTheLast)),
+        testing::ValuesIn(testlists::kEveryPlace)),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + "_Left" + nameOf(std::get<1>(info.param));
     });

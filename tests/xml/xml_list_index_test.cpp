@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "platform/xml/xmldocument.h"
+#include "support/list_positions.h"
 #include "support/test_nodes.h"
 
 namespace {
 
+using testlists::Left;
+using testlists::nameOf;
 using testnodes::ITestNode;
 using testnodes::load;
 using testnodes::TOtherNode;
@@ -97,20 +100,6 @@ struct Sequence {
 };
 void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
 
-// Where the lists were last read before each change.
-enum class Left { Nowhere, AtTheCount, AtTheFirst, InTheMiddle, AtTheLast };
-const char* nameOf(Left l) {
-  switch (l) {
-    case Left::Nowhere: return "Nowhere";
-    case Left::AtTheCount: return "AtTheCount";
-    case Left::AtTheFirst: return "AtTheFirst";
-    case Left::InTheMiddle: return "InTheMiddle";
-    case Left::AtTheLast: return "AtTheLast";
-  }
-  return "";
-}
-void PrintTo(Left l, std::ostream* os) { *os << nameOf(l); }
-
 void leave(const Ref<IXMLNodeList>& list, Left where) {
   if (where == Left::Nowhere) return;
   const int32_t n = list->count();
@@ -181,9 +170,7 @@ const std::vector<Sequence> kSequences = {
 };
 
 INSTANTIATE_TEST_SUITE_P(All, ListIndexTest,
-                         testing::Combine(testing::ValuesIn(kSequences),
-                                          testing::Values(Left::Nowhere, Left::AtTheCount, Left::AtTheFirst,
-                                                          Left::InTheMiddle, Left::AtTheLast)),
+                         testing::Combine(testing::ValuesIn(kSequences), testing::ValuesIn(testlists::kEveryPlace)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
                          });
