@@ -73,11 +73,11 @@ xmlAttr* findAttribute(const xmlNode* element, std::string_view name) {
 }
 
 // A new attribute of that name holding value, after the element's others,
-// made whole before it joins the element; a prefix
-// declared in scope puts it in that namespace. Namespace declarations are
-// the element's namespaces, not its attributes: a name that would make a
-// second one is refused, as is a second attribute of one namespace and
-// local name; either would give a file that no reader takes.
+// made whole before it joins the element; a prefix declared in scope puts
+// it in that namespace. Namespace declarations are the element's
+// namespaces, not its attributes: a name that would make a second one is
+// refused, as is a second attribute of one namespace and local name; either
+// would give a file that no reader takes.
 xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string& name,
                       const std::string& value = {}) {
   if (element->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
@@ -98,6 +98,7 @@ xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string&
   if (!value.empty()) state.setContent(made->children, value);
   return reinterpret_cast<xmlAttr*>(state.insert(element, std::move(made)));
 }
+
 // A name in UTF-8, refused as heldText refuses it; names are nearly always
 // ASCII, which needs no encoding.
 std::string nameUtf8(std::u16string_view name) {
