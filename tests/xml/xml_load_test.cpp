@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseFailure{"UndefinedEntity", "<a>\n&nada;</a>", "'nada' not defined", 2},
                     // libxml2 stops reading at a NUL as though the file ended there.
                     ParseFailure{"BytesAfterANulThatFollowsTheRoot",
-                                 std::string("<retConsCad/>\n\0<<<not xml &&&", 31), "NUL character", 2},
-                    ParseFailure{"NulInsideAText", std::string("<r>\n<v>a\0b</v></r>", 15), "NUL character", 2},
+                                 std::string("<retConsCad/>\n\0<<<not xml &&&", 29), "NUL character", 2},
+                    ParseFailure{"NulInsideAText", std::string("<r>\n<v>a\0b</v></r>", 18), "NUL character", 2},
                     // Not the end of data that libxml2's conversion implies.
                     ParseFailure{"LoneSurrogateInUtf16",
                                  utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r><xMotivo>ab\xD800"
