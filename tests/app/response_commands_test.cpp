@@ -21,8 +21,6 @@
 
 namespace {
 
-
-
 // The four response editors and their rows, in order.
 const std::array<const char*, 4> kEditors = {"ValueListEditor1", "ValueListEditor2", "ValueListEditor3",
                                              "ValueListEditor4"};
@@ -287,7 +285,6 @@ std::string nestedEntitiesResponse(const char* versao, const char* xNome) {
 }
 const std::string kLaughsInXNome = nestedEntitiesResponse("2.00", "<xNome>&l8;</xNome>");
 const std::string kLaughsInVersao = nestedEntitiesResponse("&l8;", "");
-
 
 class ResponseOpenFailureTest : public ResponseCommandsTest, public testing::WithParamInterface<OpenFailureCase> {};
 

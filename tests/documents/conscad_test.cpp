@@ -27,9 +27,6 @@ using testnodes::id;
 
 #define DECL "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 
-
-
-
 // ---------------------------------------------------------------- building
 
 TEST(NewConsCad, HoldsTheDeclarationAndAnEmptyRootOnly) {

@@ -29,9 +29,6 @@ using testlists::nameOf;
 using testfiles::response;
 using testnodes::id;
 
-
-
-
 // Four records (A, B, the prefixed C, D) among elements, a comment, text, an
 // infCad of another namespace and an InfCad.
 const std::string kResponse = response(

@@ -28,9 +28,6 @@ using testfiles::writeFile;
 using testnodes::body;
 using testnodes::id;
 
-
-
-
 // The names of a node's child nodes, in document order.
 std::string names(const Ref<IXMLNode>& node) {
   std::string out;
@@ -45,7 +42,6 @@ template <class I>
 std::string names(const Ref<I>& node) {
   return names(Ref<IXMLNode>(node, static_cast<IXMLNode*>(node.get())));
 }
-
 
 // ---------------------------------------------------------------- one response, spelled four ways
 
