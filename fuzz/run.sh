@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of BUILD_DIR for SECONDS each, one after the other,
 # from a fresh copy of the seeds (fuzz/seeds, tests/fixtures/*.xml, and the
-# inputs that once failed, tests/fixtures/fuzz). Two thirds of each target's
-# time go to inputs of up to 8 KiB, the last third, on the corpus grown so
-# far, to inputs of up to 64 KiB, large enough for an entity to blow up.
+# inputs that once failed, tests/fixtures/fuzz). Half of each target's time
+# goes to inputs of up to 8 KiB; then, on the corpus grown so far, a quarter
+# to inputs of up to 64 KiB, large enough for an entity to blow up, and the
+# last quarter to inputs of up to 512 KiB, large enough for what grows with
+# the size of a file (attributes of one element, nesting, long lists) to
+# show. An input that takes more than 5 s or 1 GiB is a finding, as no file
+# may take more than that to load.
 # Fails when any target finds a crash, a leak, a sanitizer report, a timeout
 # or runs out of memory; the failing input is then left in
 # BUILD_DIR/fuzz-artifacts.
@@ -38,8 +42,8 @@ run() {
   "$1" "$2" \
     -dict="$here/xml.dict" \
     -max_total_time="$3" \
-    -rss_limit_mb=2048 \
-    -timeout=10 \
+    -rss_limit_mb=1024 \
+    -timeout=5 \
     -max_len="$4" \
     -len_control="$6" \
     -print_final_stats=1 \
@@ -64,10 +68,12 @@ for target in "${targets[@]}"; do
   shopt -u nullglob
 
   echo "== $target: ${seconds}s =="
-  large=$((seconds / 3))
-  small=$((seconds - large))
+  largest=$((seconds / 4))
+  large=$((seconds / 4))
+  small=$((seconds - large - largest))
   if run "$exe" "$corpus" "$small" 8192 "$work/$target.log" 100 &&
-     { [ "$large" -eq 0 ] || run "$exe" "$corpus" "$large" 65536 "$work/$target.log" 0; }; then
+     { [ "$large" -eq 0 ] || run "$exe" "$corpus" "$large" 65536 "$work/$target.log" 0; } &&
+     { [ "$largest" -eq 0 ] || run "$exe" "$corpus" "$largest" 524288 "$work/$target.log" 0; }; then
     tail -n 12 "$work/$target.log"
   else
     status=$?

@@ -5,9 +5,10 @@
 // element's attributes against each other pair by pair, so that many of them
 // freeze the window for seconds. The standard's files are a few KB; a
 // response of 100 000 records, far beyond any the registry sends, is 54 MB
-// and takes some 560 MB to load, which these limits leave room for, while no
-// file takes more than 1 GiB before it is refused. The save's read-back
-// parses under the same limits, so that whatever a save writes loads again.
+// and takes some 540 MiB at its peak to load (500 MiB of it libxml2's),
+// which these limits leave room for, while no file takes more than some
+// 720 MiB before it is refused. The save's read-back parses under the same
+// limits, so that whatever a save writes loads again.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +17,13 @@
 namespace xmlimpl {
 
 // A file larger than this is refused once opened, and reading stops here
-// should it grow meanwhile. A dense file takes ten times its size to load.
+// should it grow meanwhile. A response takes ten times its size to load.
 inline constexpr uint64_t kMaxDocumentBytes = 96ull << 20;
 
 // What libxml2 may hold at once while it parses: past this an allocation
 // fails, and the load with it. A file of empty elements takes thirty times
-// its size, so a file under the size limit can still need it.
+// its size, so a file under the size limit can still need it; a response of
+// 100 000 records needs 500 MiB.
 inline constexpr int64_t kMaxParseMemory = 640ll << 20;
 
 // Attributes and namespace declarations of one element. No element of the

@@ -22,15 +22,26 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   static Ref<TXMLDocument> create(const std::u16string& version = u"1.0");
   // Reads and parses a file: no DTD is loaded, no entity substituted, nothing
   // reached through the network or another file; text of white space only is
-  // not kept. Throws EDOMParseError with the parser's first error (reason and
-  // line), also for a declared encoding that no converter of ours reads
+  // not kept. Throws EDOMParseError with the first error that the parser or
+  // anything it called reported (reason and line; warnings and namespace
+  // errors aside, whose names the tree keeps as written), also for a read
+  // error, for a declared encoding that no converter of ours reads
   // faithfully, and for a name that is not a regular file (a folder, named
-  // pipe, socket or device), which is refused without waiting on it.
+  // pipe, socket or device), which is refused without waiting on it. A load
+  // that runs out of memory fails so too, never giving part of the file.
   //
-  // libxml2's external entity loader is replaced, for the whole process, by
-  // one that refuses everything; a plain xmlReadFile in the same process
-  // therefore fails.
+  // A load has limits, each named by the error that refuses a file: 96 MiB
+  // of file, 640 MiB of memory held by the parse, 256 attributes and
+  // namespace declarations on one element (checked before the parser sees
+  // the tag); and it refuses a NUL character, at which the parser would
+  // stop as though the file ended there. Nothing is printed.
+  //
+  // libxml2's external entity loader and allocator are replaced, for the
+  // whole process (the allocator counts, and otherwise allocates as before);
+  // a plain xmlReadFile in the same process therefore fails.
   static Ref<TXMLDocument> loadFromFile(const std::u16string& fileName);
+  // The same for bytes in memory, read as a file's would be, under the same
+  // limits.
   static Ref<TXMLDocument> loadFromMemory(std::string_view bytes, const std::string& name = "memory");
 
   ~TXMLDocument();
@@ -51,14 +62,17 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // The XML declaration stays as loaded: a document loaded from a file
   // without one is written without one while no encoding is set on it.
   // What is written must load again as this tree: the bytes are parsed as
-  // loading parses them and compared with the tree (kinds, names,
+  // loading a file parses them, in the same pieces and under the same limits,
+  // and compared with the tree (kinds, names,
   // namespaces, attributes and their values, texts, in order; text of white
   // space only aside, as loading drops it). Anything that would not come back
   // alike throws EXMLDocError naming its place: a character XML cannot hold,
   // one the encoding cannot write where no reference may stand (a name, a
   // comment), a comment holding "--", an instruction holding "?>", a name
   // that is no XML name, a namespace URI that reads back otherwise, an
-  // encoding no reader of ours recognises.
+  // encoding no reader of ours recognises, a carriage return in a comment,
+  // a text longer than the parser takes, a file over a load's limits. A
+  // save that runs out of memory throws EXMLDocError too.
   std::string saveToBytes() const;
   // Writes saveToBytes() so that a failure never leaves the file
   // half-written: through a hidden temporary file in the same folder, named
