@@ -304,6 +304,47 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const auto& r) { r->ownerDocument()->bindRoot(u"r", &nodeClass<TOtherNode>, kLoneLow); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The refusal names the field, its node and where the character stands.
+struct UnholdableMessage {
+  const char* name;
+  std::function<void(const Ref<ITestNode>&)> write;
+  const char* message;
+  friend void PrintTo(const UnholdableMessage& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnholdableMessageTest : public testing::TestWithParam<UnholdableMessage> {};
+
+TEST_P(UnholdableMessageTest, NamesTheFieldAndThePlace) {
+  Ref<ITestNode> root = load("<r xmlns=\"urn:a\" v=\"0\"><a>1</a></r>");
+  try {
+    GetParam().write(root);
+    FAIL() << "written";
+  } catch (const EXMLDocError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, UnholdableMessageTest,
+    testing::Values(
+        UnholdableMessage{"ValueOfAnElement", [](const auto& r) { r->write(u"a", kNulInside); },
+                          "The value for \"a\" of \"r\" holds U+0000 at position 2, which a document cannot hold"},
+        UnholdableMessage{"ValueOfAnAttribute", [](const auto& r) { r->setAttribute(u"v", kLoneLow); },
+                          "The value of the attribute \"v\" of \"r\" holds a lone surrogate (U+DC00) at position 2, "
+                          "which a document cannot hold"},
+        UnholdableMessage{"TextOfANode", [](const auto& r) { r->childNodes()->at(0)->setText(kLoneHighAtEnd); },
+                          "The text of \"a\" holds a lone surrogate (U+D800) at position 2, which a document cannot hold"},
+        UnholdableMessage{"NameOfANewChild", [](const auto& r) { r->childNodes()->findOrCreate(kNulInside); },
+                          "The name of a new child of \"r\" holds U+0000 at position 2, which a document cannot hold"},
+        // A pair stands for one character but takes two positions.
+        UnholdableMessage{"AfterASurrogatePair",
+                          [](const auto& r) { r->write(u"a", std::u16string(u"\U0001F600\0", 3)); },
+                          "The value for \"a\" of \"r\" holds U+0000 at position 3, which a document cannot hold"},
+        UnholdableMessage{"Encoding",
+                          [](const auto& r) { r->ownerDocument()->setEncoding(std::u16string(u"UTF-8\0x", 7)); },
+                          "The encoding holds U+0000 at position 6, which a document cannot hold"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A refused root binding keeps the earlier one: the root is still wrapped
 // by the class bound before, and a document without a root gets none.
 TEST(Unholdable, RefusedRootBindingKeepsTheEarlierOne) {
@@ -720,6 +761,11 @@ TEST(Lifetime, RemovingANodeOfAnotherParentIsRefused) {
   Ref<ITestNode> root = load(inR("<child><a>1</a></child><b/>"));
   Ref<IXMLNode> grandchild = root->child()->childNodes()->at(0);
   EXPECT_THROW(root->childNodes()->remove(grandchild), EXMLDocError);
+  try {
+    root->childNodes()->remove(grandchild);
+  } catch (const EXMLDocError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot remove the element \"a\": it is not a child of \"r\"");
+  }
   EXPECT_THROW(root->childNodes()->remove(root->attributeNodes()->findOrCreate(u"v")), EXMLDocError);
   EXPECT_THROW(root->attributeNodes()->remove(grandchild), EXMLDocError);
   EXPECT_EQ(body(root->ownerDocument()), "<r xmlns=\"urn:a\" v=\"\"><child><a>1</a></child><b/></r>");

@@ -156,7 +156,7 @@ void TXMLNodeCollection::Delete(int32_t index) {
 int32_t TXMLNodeCollection::Remove(const Ref<IXMLNode>& node) {
   auto* object = dynamic_cast<TXMLNode*>(node.get());
   if (!object || object->xmlNodePtr()->parent != xmlNodePtr() || object->xmlNodePtr()->type == XML_ATTRIBUTE_NODE)
-    throw EXMLDocError("Node is not a child of this element");
+    throw EXMLDocError(notAChild(object ? object->xmlNodePtr() : nullptr, xmlNodePtr()));
   checkRemembered();
   xmlNode* target = object->xmlNodePtr();
   int32_t position = -1;

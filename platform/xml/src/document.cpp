@@ -38,7 +38,7 @@ Ref<TXMLDocument> TXMLDocument::takeOwnership(xmlDoc* doc) {
 
 Ref<TXMLDocument> TXMLDocument::create(const std::u16string& version) {
   setUpLibxml();
-  const std::string held = heldText(version);
+  const std::string held = heldText(version, {"The version"});
   LibxmlQuiet quiet;
   xmlDoc* doc = xmlNewDoc(xml(held));
   if (!doc) throw EXMLDocError("Out of memory: cannot create a document");
@@ -194,7 +194,7 @@ void forgetObjects(xmlNode* n) {
 
 Ref<IXMLNode> TXMLDocument::bindRoot(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
   // Everything that can fail comes before the first change.
-  DocumentState::RootBinding binding{heldText(tag), heldText(ns), cls};
+  DocumentState::RootBinding binding{heldText(tag, {"The root's tag"}), heldText(ns, {"The root's namespace"}), cls};
   DocumentState& s = *state_;
   xmlNode* root = xmlDocGetRootElement(s.doc.get());
   XmlNodePtr made;
@@ -220,7 +220,7 @@ void TXMLDocument::setEncoding(const std::u16string& encoding) {
   // The new name is made in full before the old one goes.
   XmlCharPtr name;
   if (!encoding.empty()) {
-    const std::string held = heldText(encoding);
+    const std::string held = heldText(encoding, {"The encoding"});
     LibxmlQuiet quiet;
     name.reset(xmlStrdup(xml(held)));
     if (!name) throw EXMLDocError("Out of memory: cannot set the encoding");

@@ -71,9 +71,20 @@ inline bool namespaceMatches(std::string_view wanted, std::string_view actual) {
 // libxml2 holds text as UTF-8 ended by a zero byte: U+0000 would cut a
 // name or value short there, and a lone surrogate has no UTF-8 form.
 // Whether the tree can hold text; text in UTF-8, refused with EXMLDocError
-// (before anything changed) when it cannot.
+// (before anything changed) when it cannot, in words that name the field:
+// what it is, the name it goes by, and the node it belongs to ("The value
+// for \"CPF\" of \"infCons\" holds U+0000 at position 4, ...").
+struct Field {
+  const char* what;
+  std::u16string_view name = {};
+  const xmlNode* of = nullptr;
+};
 bool holdable(std::u16string_view text);
-std::string heldText(std::u16string_view text);
+std::string heldText(std::u16string_view text, const Field& field);
+
+// Why a list refuses to remove node (null for an object of no document),
+// which is not among parent's children.
+std::string notAChild(const xmlNode* node, const xmlNode* parent);
 
 // A node's name as written: prefix:local, or local without a prefix.
 inline std::string qualifiedName(const xmlNode* n) {

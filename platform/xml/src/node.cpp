@@ -6,6 +6,7 @@
 #include "platform/xml/xmldocument.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -44,10 +45,32 @@ bool holdable(std::u16string_view text) {
   return true;
 }
 
-std::string heldText(std::u16string_view text) {
-  if (!holdable(text))
-    throw EXMLDocError("The text holds a character that a document cannot hold (U+0000 or a lone surrogate)");
-  return toUtf8(text);
+std::string heldText(std::u16string_view text, const Field& field) {
+  if (holdable(text)) return toUtf8(text);
+  size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const char16_t c = text[at];
+    if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+      ++at;
+    else if (c == 0 || (c >= 0xD800 && c <= 0xDFFF))
+      break;
+  }
+  char code[8];
+  std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(text[at]));
+  std::string message = field.what;
+  if (!field.name.empty() && holdable(field.name)) message += " \"" + toUtf8(field.name) + "\"";
+  if (field.of) message += " of \"" + qualifiedName(field.of) + "\"";
+  message += text[at] == 0 ? " holds U+0000" : std::string(" holds a lone surrogate (U+") + code + ")";
+  message += " at position " + std::to_string(at + 1) + ", which a document cannot hold";
+  throw EXMLDocError(message);
+}
+
+std::string notAChild(const xmlNode* node, const xmlNode* parent) {
+  const std::string what = !node                            ? "a node of no document"
+                           : node->type == XML_ELEMENT_NODE  ? "the element \"" + qualifiedName(node) + "\""
+                           : node->type == XML_ATTRIBUTE_NODE ? "the attribute \"" + qualifiedName(node) + "\""
+                                                              : "that node";
+  return "Cannot remove " + what + ": it is not a child of \"" + qualifiedName(parent) + "\"";
 }
 
 }  // namespace xmlimpl
@@ -101,10 +124,10 @@ xmlAttr* newAttribute(DocumentState& state, xmlNode* element, const std::string&
 
 // A name in UTF-8, refused as heldText refuses it; names are nearly always
 // ASCII, which needs no encoding.
-std::string nameUtf8(std::u16string_view name) {
+std::string nameUtf8(std::u16string_view name, const xmlNode* of) {
   std::string out(name.size(), '\0');
   for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] >= 0x80 || name[i] == 0) return heldText(name);
+    if (name[i] >= 0x80 || name[i] == 0) return heldText(name, {"The name of a child", {}, of});
     out[i] = static_cast<char>(name[i]);
   }
   return out;
@@ -210,13 +233,15 @@ class TXMLNode::ChildList final : public IXMLNodeList {
     return c ? host_->document_->wrap(c, host_)->ref() : nullptr;
   }
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
-    return host_->document_->wrap(host_->findOrCreateChildElement(heldText(name)), host_)->ref();
+    return host_->document_
+        ->wrap(host_->findOrCreateChildElement(heldText(name, {"The name of a new child", {}, host_->node_})), host_)
+        ->ref();
   }
   void remove(const Ref<IXMLNode>& node) override {
     auto* object = dynamic_cast<TXMLNode*>(node.get());
     if (host_->node_->type != XML_ELEMENT_NODE || !object || object->node_->parent != host_->node_ ||
         object->node_->type == XML_ATTRIBUTE_NODE)
-      throw EXMLDocError("Node is not a child of this element");
+      throw EXMLDocError(notAChild(object ? object->node_ : nullptr, host_->node_));
     host_->document_->state_->detach(object->node_);
   }
 
@@ -246,7 +271,7 @@ class TXMLNode::AttributeList final : public IXMLNodeList {
     return a ? wrap(a) : nullptr;
   }
   Ref<IXMLNode> findOrCreate(std::u16string_view name) override {
-    std::string wanted = heldText(name);
+    std::string wanted = heldText(name, {"The name of a new attribute", {}, host_->node_});
     xmlAttr* a = findAttribute(host_->node_, wanted);
     if (!a) a = newAttribute(*host_->document_->state_, host_->node_, wanted);
     return wrap(a);
@@ -372,7 +397,7 @@ std::u16string TXMLNode::text() {
 }
 
 void TXMLNode::setText(const std::u16string& value) {
-  std::string v = heldText(value);
+  std::string v = heldText(value, {"The text", {}, node_});
   switch (node_->type) {
     case XML_ELEMENT_NODE: setElementText(*document_->state_, node_, v); break;
     case XML_ATTRIBUTE_NODE: setAttributeText(node_, v); break;
@@ -412,13 +437,13 @@ std::optional<std::u16string> TXMLNode::attribute(std::u16string_view name) cons
 
 void TXMLNode::setAttribute(std::u16string_view name, const std::optional<std::u16string>& value) {
   if (node_->type != XML_ELEMENT_NODE) throw EXMLDocError("Only an element has attributes");
-  std::string n = heldText(name);
+  std::string n = heldText(name, {"The name of a new attribute", {}, node_});
   xmlAttr* a = findAttribute(node_, n);
   if (!value) {
     if (a) document_->state_->detach(reinterpret_cast<xmlNode*>(a));
     return;
   }
-  std::string v = heldText(*value);
+  std::string v = heldText(*value, {"The value of the attribute", name, node_});
   if (a)
     setAttributeText(reinterpret_cast<xmlNode*>(a), v);
   else
@@ -438,7 +463,8 @@ NodeClass TXMLNode::classFor(const xmlNode* child) const {
 }
 
 void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u16string_view ns) {
-  std::string t = heldText(tag), n = heldText(ns);
+  std::string t = heldText(tag, {"The tag registered", {}, node_}),
+              n = heldText(ns, {"The namespace registered", {}, node_});
   auto same = std::find_if(registrations_.begin(), registrations_.end(),
                            [&](const Registration& r) { return r.tag == t && sameNamespace(r.ns, n); });
   if (same != registrations_.end())
@@ -463,7 +489,8 @@ void TXMLNode::registerChildNode(std::u16string_view tag, NodeClass cls, std::u1
 
 TXMLNode* TXMLNode::createCollection(NodeClass cls, const TGUID& itemIID, std::u16string_view itemTag,
                                      std::u16string_view itemNs) {
-  std::string tag = heldText(itemTag), ns = heldText(itemNs);
+  std::string tag = heldText(itemTag, {"The item tag of a list", {}, node_}),
+              ns = heldText(itemNs, {"The item namespace of a list", {}, node_});
   std::unique_ptr<TXMLNode> object = cls(NodeInit{document_, node_});
   auto* collection = dynamic_cast<TXMLNodeCollection*>(object.get());
   if (!collection) throw EIntfCastError("Interface not supported");
@@ -535,7 +562,7 @@ Ref<IXMLNode> TXMLNode::childElement(std::u16string_view name) { return childNod
 // fields of many records then makes no node object per field.
 // A missing element is added holding the text, in one step.
 std::u16string TXMLNode::childText(std::u16string_view name) {
-  const std::string wanted = nameUtf8(name);
+  const std::string wanted = nameUtf8(name, node_);
   if (xmlNode* c = findChildElement(wanted)) return elementText(*document_->state_, c);
   addChildElement(wanted, &kEmpty);
   return std::u16string();
@@ -543,8 +570,8 @@ std::u16string TXMLNode::childText(std::u16string_view name) {
 
 void TXMLNode::setChildText(std::u16string_view name, const std::u16string& value) {
   // Name and value are checked before anything changes.
-  const std::string wanted = nameUtf8(name);
-  const std::string v = heldText(value);
+  const std::string wanted = nameUtf8(name, node_);
+  const std::string v = heldText(value, {"The value for", name, node_});
   if (xmlNode* c = findChildElement(wanted))
     setElementText(*document_->state_, c, v);
   else
