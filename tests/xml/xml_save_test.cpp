@@ -216,13 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::filesystem::permissions(d.path(), std::filesystem::perms::owner_read |
                                                                              std::filesystem::perms::owner_exec);
                                   return d / "earlier.xml";
-                                }},
+                                },
+                                "\" is not writable (Permission denied)"},
                     SaveFailure{"FolderNotWritableNewFile", true,
                                 [](const TempDir& d) {
                                   std::filesystem::permissions(d.path(), std::filesystem::perms::owner_read |
                                                                              std::filesystem::perms::owner_exec);
                                   return d / "new.xml";
-                                }},
+                                },
+                                "\" is not writable (Permission denied)"},
                     // Nobody may write it: refused to root as well.
                     SaveFailure{"ReadOnlyFile", false,
                                 [](const TempDir& d) {
