@@ -210,8 +210,12 @@ void MarkupScan::step(uint32_t c) {
       if (c == '>') state_ = State::Content;
       break;
     case State::Bang:
-      state_ = c == '-' ? State::BangDash : c == '[' ? State::CData : State::Declaration;
-      if (state_ == State::CData) enter(State::CData);
+      if (c == '-')
+        state_ = State::BangDash;
+      else if (c == '[')
+        enter(State::CData);
+      else
+        state_ = State::Declaration;
       break;
     case State::BangDash:
       if (c == '-')
