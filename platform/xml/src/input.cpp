@@ -3,6 +3,7 @@
 #include "budget.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +101,10 @@ void MarkupScan::feed(const char* bytes, size_t n) {
     feed(unit.data(), size);
   }
   for (; end - p >= static_cast<ptrdiff_t>(size) && !refusal_; p += size) {
+    if (width_ == Width::One) {
+      p = state_ == State::StartTag && !nameDone_ ? takeName(p, end) : skipsPlainBytes() ? skipPlain(p, end) : p;
+      if (p == end) break;
+    }
     uint32_t c;
     switch (width_) {
       case Width::TwoLittle: c = p[0] | p[1] << 8; break;
@@ -113,6 +118,63 @@ void MarkupScan::feed(const char* bytes, size_t n) {
     step(c);
   }
   if (p < end) unit_.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
+}
+
+namespace {
+// The bytes that no state of the scan looks at but to remember them as
+// the last seen: all but markup, quotes, line ends and NUL.
+constexpr std::array<bool, 256> plainBytes() {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b) plain[b] = true;
+  for (unsigned char b : {'\0', '\n', '\r', '<', '>', '=', '"', '\'', '!', '?', '/', '-', '[', ']', '&'})
+    plain[b] = false;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = plainBytes();
+}  // namespace
+
+// Every state but those that look at each character (the ones right after
+// "<" and "<!", and a start tag's name) passes over plain bytes alike.
+bool MarkupScan::skipsPlainBytes() const {
+  switch (state_) {
+    case State::Open:
+    case State::Bang:
+    case State::BangDash:
+    case State::SubsetOpen:
+    case State::SubsetBang:
+    case State::SubsetBangDash: return false;
+    case State::StartTag: return nameDone_;
+    default: return true;
+  }
+}
+
+// Passes over a run of plain bytes as step would, byte by byte: they only
+// become the last seen. Most of a file is such runs.
+const unsigned char* MarkupScan::skipPlain(const unsigned char* p, const unsigned char* end) {
+  const unsigned char* q = p;
+  while (q < end && kPlain[*q]) ++q;
+  if (q != p) {
+    afterCr_ = false;
+    last_[0] = q - p == 1 ? last_[1] : 'a';
+    last_[1] = 'a';
+  }
+  return q;
+}
+
+// Takes a run of a start tag's name as step would, byte by byte: ASCII
+// characters up to the 64th; what ends the name, or a byte that no longer
+// fits, is left to step.
+const unsigned char* MarkupScan::takeName(const unsigned char* p, const unsigned char* end) {
+  const unsigned char* q = p;
+  const unsigned char* most = p + std::min<size_t>(static_cast<size_t>(end - p), 64 - std::min<size_t>(name_.size(), 64));
+  while (q < most && *q != 0 && *q < 0x80 && !endsName(*q)) ++q;
+  if (q != p) {
+    name_.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+    afterCr_ = false;
+    last_[0] = q - p == 1 ? last_[1] : q[-2];
+    last_[1] = q[-1];
+  }
+  return q;
 }
 
 // libxml2 stops at a lone surrogate of UTF-16 where it converts the bytes,

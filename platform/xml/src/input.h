@@ -39,6 +39,9 @@ class MarkupScan {
   enum class Width { Undecided, One, TwoLittle, TwoBig, FourLittle, FourBig, Ebcdic };
 
   void decide();
+  bool skipsPlainBytes() const;
+  const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end);
+  const unsigned char* takeName(const unsigned char* p, const unsigned char* end);
   bool pairs(uint32_t& c);
   void step(uint32_t c);
   void refuse(const std::string& reason);
