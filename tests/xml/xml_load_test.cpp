@@ -368,6 +368,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadFromFile, EmptyNameFails) { EXPECT_THROW(TXMLDocument::loadFromFile(u""), EDOMParseError); }
 
+// U+0000 would end the name early and a lone surrogate has no UTF-8 form:
+// either would open another file than the one named, here "a.xml".
+TEST(LoadFromFile, NameThatNoFileCanHaveIsRefused) {
+  TempDir dir;
+  writeFile(dir / "a.xml", "<a/>");
+  for (const std::u16string& tail : {std::u16string(u"\0b", 2), std::u16string(u"\xD800")}) {
+    try {
+      TXMLDocument::loadFromFile(u16(dir / "a.xml") + tail);
+      ADD_FAILURE() << "loaded";
+    } catch (const EDOMParseError& e) {
+      EXPECT_STREQ(e.what(), "The file name holds U+0000 or a lone surrogate, which no file name can hold");
+    }
+  }
+}
+
 TEST(LoadFromFile, UnreadableFileFailsNamingTheReason) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
   TempDir dir;

@@ -581,6 +581,21 @@ TEST(Save, TextAsLongAsALoadTakesLoadsAgain) {
 
 TEST(Save, EmptyFileNameFails) { EXPECT_THROW(smallDocument()->saveToFile(u""), EXMLDocError); }
 
+// U+0000 would end the name early and a lone surrogate has no UTF-8 form:
+// either would write another file than the one named.
+TEST(Save, FileNameThatNoFileCanHaveIsRefusedAndWritesNothing) {
+  TempDir dir;
+  for (const std::u16string& tail : {std::u16string(u"\0b", 2), std::u16string(u"\xD800")}) {
+    try {
+      smallDocument()->saveToFile(u16(dir / "out.xml") + tail);
+      ADD_FAILURE() << "saved";
+    } catch (const EXMLDocError& e) {
+      EXPECT_STREQ(e.what(), "The file name holds U+0000 or a lone surrogate, which no file name can hold");
+    }
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(Save, UnknownEncodingFailsAndWritesNothing) {
   TempDir dir;
   Ref<TXMLDocument> doc = smallDocument();

@@ -5,8 +5,6 @@
 
 #include "internal.h"
 
-#include <libxml/xmlerror.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -17,35 +15,6 @@
 #include <vector>
 
 namespace xmlimpl {
-
-// While one lives, libxml2 reports nothing: it would print its complaints
-// (above all a failed allocation) on the standard error, where the layer
-// checks what each call gives and throws its own error instead.
-class LibxmlQuiet {
- public:
-  LibxmlQuiet()
-      : structured_(xmlStructuredError),
-        structuredContext_(xmlStructuredErrorContext),
-        generic_(xmlGenericError),
-        genericContext_(xmlGenericErrorContext) {
-    xmlSetStructuredErrorFunc(nullptr, ignoreError);
-    xmlSetGenericErrorFunc(nullptr, ignoreMessage);
-  }
-  ~LibxmlQuiet() {
-    xmlSetStructuredErrorFunc(structuredContext_, structured_);
-    xmlSetGenericErrorFunc(genericContext_, generic_);
-  }
-  LibxmlQuiet(const LibxmlQuiet&) = delete;
-  LibxmlQuiet& operator=(const LibxmlQuiet&) = delete;
-
- private:
-  static void ignoreError(void*, xmlError*) {}
-  static void ignoreMessage(void*, const char*, ...) {}
-  xmlStructuredErrorFunc structured_;
-  void* structuredContext_;
-  xmlGenericErrorFunc generic_;
-  void* genericContext_;
-};
 
 struct DocumentState {
   explicit DocumentState(XmlDocPtr owned) : doc(std::move(owned)) {}

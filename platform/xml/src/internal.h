@@ -7,9 +7,11 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,6 +84,12 @@ struct Field {
 bool holdable(std::u16string_view text);
 std::string heldText(std::u16string_view text, const Field& field);
 
+// A file name as the system takes it (UTF-8), or nullopt where it holds
+// U+0000, at which the system would end it, or a lone surrogate, which has
+// no UTF-8 form: either would reach another file than the one named.
+std::optional<std::string> fileNameUtf8(std::u16string_view name);
+inline constexpr char kUnnamable[] = "The file name holds U+0000 or a lone surrogate, which no file name can hold";
+
 // Why a list refuses to remove node (null for an object of no document),
 // which is not among parent's children.
 std::string notAChild(const xmlNode* node, const xmlNode* parent);
@@ -118,6 +126,38 @@ inline std::string notARegularFile(mode_t mode) {
 
 // Once per process, before libxml2 parses or builds anything.
 void setUpLibxml();
+
+// While one lives, libxml2 prints nothing on this thread: its reports go
+// to report (with context), or nowhere when report is null, and its other
+// messages nowhere; the handlers before come back when it goes. libxml2
+// would print its complaints (a failed allocation, above all) on the
+// standard error, where the layer checks what each call gives and throws
+// its own error instead.
+class LibxmlQuiet {
+ public:
+  explicit LibxmlQuiet(void* context = nullptr, xmlStructuredErrorFunc report = ignoreReport)
+      : structured_(xmlStructuredError),
+        structuredContext_(xmlStructuredErrorContext),
+        generic_(xmlGenericError),
+        genericContext_(xmlGenericErrorContext) {
+    xmlSetStructuredErrorFunc(context, report);
+    xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+  }
+  ~LibxmlQuiet() {
+    xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    xmlSetGenericErrorFunc(genericContext_, generic_);
+  }
+  LibxmlQuiet(const LibxmlQuiet&) = delete;
+  LibxmlQuiet& operator=(const LibxmlQuiet&) = delete;
+
+ private:
+  static void ignoreReport(void*, xmlError*) {}
+  static void ignoreMessage(void*, const char*, ...) {}
+  xmlStructuredErrorFunc structured_;
+  void* structuredContext_;
+  xmlGenericErrorFunc generic_;
+  void* genericContext_;
+};
 
 class UniqueFd {
  public:

@@ -66,7 +66,9 @@ Ref<TXMLDocument> TXMLDocument::takeLoaded(xmlDoc* doc) {
 Ref<TXMLDocument> TXMLDocument::loadFromFile(const std::u16string& fileName) {
   return failingCleanly([&] {
     setUpLibxml();
-    std::string path = toUtf8(fileName);
+    const std::optional<std::string> name = fileNameUtf8(fileName);
+    if (!name) throw EDOMParseError(kUnnamable, 0);
+    const std::string& path = *name;
     if (path.empty()) throw EDOMParseError("No file name given", 0);
     UniqueFd fd(openRegularFile(path));
     Input input(fd.get(), path);

@@ -45,6 +45,11 @@ bool holdable(std::u16string_view text) {
   return true;
 }
 
+std::optional<std::string> fileNameUtf8(std::u16string_view name) {
+  if (!holdable(name)) return std::nullopt;
+  return toUtf8(name);
+}
+
 std::string heldText(std::u16string_view text, const Field& field) {
   if (holdable(text)) return toUtf8(text);
   size_t at = 0;

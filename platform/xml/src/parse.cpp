@@ -55,25 +55,12 @@ std::string inUserTerms(const xmlError& e) {
   return said;
 }
 
-void ignoreMessage(void*, const char*, ...) {}
-
 // What libxml2 reports while one parse runs, from the parser and from what
 // it calls (the encoding converters, the tree, the buffers), through the
 // thread's handlers, which print nothing meanwhile: the first error.
 class ParseErrors {
  public:
-  ParseErrors()
-      : structured_(xmlStructuredError),
-        structuredContext_(xmlStructuredErrorContext),
-        generic_(xmlGenericError),
-        genericContext_(xmlGenericErrorContext) {
-    xmlSetStructuredErrorFunc(this, keep);
-    xmlSetGenericErrorFunc(nullptr, ignoreMessage);
-  }
-  ~ParseErrors() {
-    xmlSetStructuredErrorFunc(structuredContext_, structured_);
-    xmlSetGenericErrorFunc(genericContext_, generic_);
-  }
+  ParseErrors() = default;
   ParseErrors(const ParseErrors&) = delete;
   ParseErrors& operator=(const ParseErrors&) = delete;
 
@@ -99,11 +86,8 @@ class ParseErrors {
     }
   }
 
+  LibxmlQuiet quiet_{this, keep};
   const xmlParserCtxt* ctxt_ = nullptr;
-  xmlStructuredErrorFunc structured_;
-  void* structuredContext_;
-  xmlGenericErrorFunc generic_;
-  void* genericContext_;
   std::optional<EDOMParseError> first_;
   std::string element_;
   bool lost_ = false;
@@ -151,14 +135,14 @@ Parsed parse(Input& input, const char* name, bool keepPartial) {
       out.errorElement = errors.element();
     }
   }
-  if (out.error)
-    ;
-  else if (!out.doc || !ctxt->wellFormed)
-    out.error.emplace("The document could not be parsed", 0);
-  else if (!xmlDocGetRootElement(out.doc.get()))
-    out.error.emplace("Document has no root element", 0);
-  else if (out.doc->encoding && !readsFaithfully(chars(out.doc->encoding)))
-    out.error.emplace(std::string("Unsupported encoding ") + chars(out.doc->encoding), 0);
+  if (!out.error) {
+    if (!out.doc || !ctxt->wellFormed)
+      out.error.emplace("The document could not be parsed", 0);
+    else if (!xmlDocGetRootElement(out.doc.get()))
+      out.error.emplace("Document has no root element", 0);
+    else if (out.doc->encoding && !readsFaithfully(chars(out.doc->encoding)))
+      out.error.emplace(std::string("Unsupported encoding ") + chars(out.doc->encoding), 0);
+  }
   if (out.error && !keepPartial) out.doc.reset();
   return out;
 }

@@ -23,10 +23,7 @@ namespace {
 // report is kept here instead.
 class OutputErrors {
  public:
-  OutputErrors() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext) {
-    xmlSetStructuredErrorFunc(this, keepFirst);
-  }
-  ~OutputErrors() { xmlSetStructuredErrorFunc(context_, handler_); }
+  OutputErrors() = default;
   OutputErrors(const OutputErrors&) = delete;
   OutputErrors& operator=(const OutputErrors&) = delete;
 
@@ -44,8 +41,7 @@ class OutputErrors {
     }
   }
 
-  xmlStructuredErrorFunc handler_;
-  void* context_;
+  LibxmlQuiet quiet_{this, keepFirst};
   std::optional<std::string> first_;
 };
 
@@ -92,7 +88,9 @@ std::string TXMLDocument::saveToBytes() const {
 }
 
 void TXMLDocument::saveToFile(const std::u16string& fileName) const {
-  std::string path = toUtf8(fileName);
+  const std::optional<std::string> name = fileNameUtf8(fileName);
+  if (!name) throw EXMLDocError(kUnnamable);
+  const std::string& path = *name;
   if (path.empty()) throw EXMLDocError("No file name given");
   writeFileAtomically(path, saveToBytes());
 }
