@@ -58,7 +58,7 @@ inline std::vector<char*> withSharedDefaults(int argc, char** argv) {
 inline bool initialize(int& count, char** args) {
   benchmark::Initialize(&count, args);
   if (benchmark::ReportUnrecognizedArguments(count, args)) return false;
-  benchmeasure::printLoadAverage("before the run");
+  benchmeasure::printLoadAverage(true);
   return true;
 }
 

@@ -59,16 +59,18 @@ inline bool loadAverage(double (&averages)[3]) {
   return read;
 }
 
-// One line on standard output: the load average, with when ("before the
-// run", "after the run"), and a warning when the last minute's is 1 or more:
-// other work then shares the processors, and every ratio shrinks towards 1.
-inline void printLoadAverage(const char* when) {
+// One line on standard output: the load average before the run, with a
+// warning when the last minute's is 1 or more (other work then shares the
+// processors, and every ratio shrinks towards 1); or after it, where the
+// benchmark's own work counts too and no verdict is drawn.
+inline void printLoadAverage(bool beforeRun) {
+  const char* when = beforeRun ? "before the run" : "after the run (its own work included)";
   double averages[3];
   if (!loadAverage(averages)) {
     std::printf("load average %s: unknown (/proc/loadavg unreadable)\n", when);
   } else {
     std::printf("load average %s: %.2f %.2f %.2f (1, 5, 15 minutes)%s\n", when, averages[0], averages[1], averages[2],
-                averages[0] < 1 ? "" : "; the machine is not idle: these figures do not count");
+                !beforeRun || averages[0] < 1 ? "" : "; the machine is not idle: these figures do not count");
   }
   std::fflush(stdout);
 }

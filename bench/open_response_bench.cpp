@@ -155,6 +155,6 @@ int main(int argc, char** argv) {
   Form1 = nullptr;
   releaseAllBut(Side::Abrir);
   RetConsCadDoc.reset();
-  benchmeasure::printLoadAverage("after the run");
+  benchmeasure::printLoadAverage(false);
   return 0;
 }

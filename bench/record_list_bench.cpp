@@ -250,6 +250,6 @@ int main(int argc, char** argv) {
   benchratio::MedianReporter reporter(benchmain::consoleFormat());
   if (!benchmain::runAll(argc, argv, registerAll, reporter)) return 1;
   printSummary(reporter);
-  benchmeasure::printLoadAverage("after the run");
+  benchmeasure::printLoadAverage(false);
   return 0;
 }

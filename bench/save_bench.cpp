@@ -139,6 +139,6 @@ int main(int argc, char** argv) {
   for (const auto& [what, records] : workloads())
     benchratio::printRatio(what, reporter.medianCpuSeconds("saveToBytes/" + what),
                            reporter.medianCpuSeconds("xmlSaveDoc/" + what));
-  benchmeasure::printLoadAverage("after the run");
+  benchmeasure::printLoadAverage(false);
   return 0;
 }

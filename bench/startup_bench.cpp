@@ -236,6 +236,6 @@ int main(int argc, char** argv) {
   printRatios(reporter, "form_alone", 1.10);
   std::printf("main window / bare window, for reference:\n");
   printRatios(reporter, "bare", 0);
-  benchmeasure::printLoadAverage("after the run");
+  benchmeasure::printLoadAverage(false);
   return 0;
 }
