@@ -235,6 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCount{"InAnAttributeValue", "<r a=\"" + kEqualsSigns + ">\" b='" + kEqualsSigns + "'/>", false},
         AttributeCount{"InAComment", "<r><!-- <a " + kEqualsSigns + " -> --></r>", false},
         AttributeCount{"InACDataSection", "<r><![CDATA[<a " + kEqualsSigns + "]]></r>", false},
+        // "]]" and "?" followed by another character before ">" end nothing.
+        AttributeCount{"InACDataSectionPastABracketPair", "<r><![CDATA[]]x> <a " + kEqualsSigns + "]]></r>", false},
+        AttributeCount{"InAnInstructionPastAQuestionMark", "<r><?go ?x> <a " + kEqualsSigns + " ?></r>", false},
+        AttributeCount{"ElementOfALongName", "<r><" + std::string(100, 'n') + manyAttributes(257).substr(2) + "</r>",
+                       true},
         AttributeCount{"InAProcessingInstruction", "<r><?go <a " + kEqualsSigns + " ?></r>", false},
         AttributeCount{"InTheDocumentTypesComment", "<!DOCTYPE r [<!-- <a " + kEqualsSigns + " -->]><r/>", false},
         AttributeCount{"InUtf16Text", utf16(widened("<r>" + kEqualsSigns + "</r>"), false), false}),
